@@ -1,0 +1,38 @@
+#pragma once
+// Recycles the RGBA8 textures and framebuffers of pipeline frames, by size. Queue thread only,
+// except that a frame's last handle may be released anywhere (the texture is then returned
+// through the queue).
+
+#include "platform/gpu/GpuFrame.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace platform::gpu {
+
+class ProcessingQueue;
+
+class FramePool {
+public:
+    explicit FramePool(ProcessingQueue& queue);
+    ~FramePool();   // queue thread, with the context current
+    FramePool(const FramePool&) = delete;
+    FramePool& operator=(const FramePool&) = delete;
+
+    // A frame of the given size whose contents are undefined; null when GL fails.
+    GpuFramePtr acquire(QSize size);
+
+private:
+    struct Entry {
+        unsigned texture = 0;
+        unsigned framebuffer = 0;
+    };
+    void release(QSize size, Entry entry);
+    void destroy(Entry entry);
+
+    ProcessingQueue& m_queue;
+    std::map<std::pair<int, int>, std::vector<Entry>> m_idle;
+};
+
+} // namespace platform::gpu

@@ -1,0 +1,27 @@
+#pragma once
+// A frame inside the GPU pipeline: an RGBA8 texture with its framebuffer, the frame's size and its
+// presentation time. Frames cross threads as shared handles; once handed to a target a frame is
+// never written again (a stage renders into a new frame). The texture goes back to the pool of its
+// processing queue when the last handle is released, on whatever thread that happens.
+//
+// Texture layout: row 0 of the texture is the picture's top row, so a picture uploaded from a
+// QImage and read back with glReadPixels keeps its orientation. Textures sample bilinearly and
+// clamp to the edge pixel.
+
+#include "platform/media/MediaTime.h"
+
+#include <QSize>
+#include <memory>
+
+namespace platform::gpu {
+
+struct GpuFrame {
+    unsigned texture = 0;
+    unsigned framebuffer = 0;
+    QSize size;
+    media::MediaTime presentationTime;
+};
+
+using GpuFramePtr = std::shared_ptr<GpuFrame>;
+
+} // namespace platform::gpu

@@ -1,0 +1,73 @@
+#pragma once
+// The GPU pipeline's processing queue: one thread that owns an OpenGL context shared with every
+// other context of the application (Qt::AA_ShareOpenGLContexts), so that textures it renders can
+// be drawn by the preview view. Every GL call of the pipeline runs here.
+//
+// Ownership and threads:
+// - Create and destroy the queue on the main thread: its QOffscreenSurface must live there. The
+//   context is created on the main thread, moved to the queue's thread and made current there.
+// - Every pipeline node keeps a plain reference to its queue, so the queue must outlive every
+//   source, filter, view link and writer made on it (and every frame they hand out).
+// - runSync and runAsync may be called from any thread. runSync runs the task inline when called
+//   on the queue itself (no self-deadlock); otherwise it waits until the queue is free and has run
+//   it. Tasks run one at a time, in the order they were queued.
+// - Never block the queue on the main thread: a task that waits for the main thread deadlocks
+//   against a main-thread runSync.
+
+#include <QSize>
+#include <QThread>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLExtraFunctions;
+
+namespace platform::gpu {
+
+class FramePool;
+
+class ProcessingQueue {
+public:
+    ProcessingQueue();
+    ~ProcessingQueue();
+    ProcessingQueue(const ProcessingQueue&) = delete;
+    ProcessingQueue& operator=(const ProcessingQueue&) = delete;
+
+    // False when no OpenGL 3.3 context could be made (logged); tasks still run, without GL.
+    bool hasContext() const { return m_contextReady; }
+
+    bool isCurrentThread() const;
+    void runSync(const std::function<void()>& task);
+    void runAsync(std::function<void()> task);
+
+    // Queue thread only: the context's functions and the pool of frame textures.
+    QOpenGLExtraFunctions* gl() const;
+    FramePool& framePool() { return *m_pool; }
+    // Queue thread only: a vertex array object with no attributes, for the full-frame triangle
+    // that every pass draws from gl_VertexID.
+    void bindEmptyVertexArray();
+
+private:
+    class Thread;
+    void runLoop();
+
+    std::unique_ptr<QOffscreenSurface> m_surface;
+    std::unique_ptr<QOpenGLContext> m_context;
+    std::unique_ptr<Thread> m_thread;
+    std::unique_ptr<FramePool> m_pool;
+    bool m_contextReady = false;
+    unsigned m_vertexArray = 0;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_quit = false;
+};
+
+} // namespace platform::gpu

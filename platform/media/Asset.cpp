@@ -1,0 +1,43 @@
+#include "platform/media/Asset.h"
+
+#include "platform/media/FFmpeg.h"
+
+namespace platform::media {
+
+MediaTime mediaDuration(const AVFormatContext* input)
+{
+    if (!input || input->duration == AV_NOPTS_VALUE || input->duration < 0)
+        return MediaTime::invalid();
+    return MediaTime::make(input->duration, AV_TIME_BASE);
+}
+
+Asset::Asset(const QUrl& url, bool /*preferPreciseDuration*/)
+    : m_url(url)
+{
+    InputFormatPtr input = openInput(url, &m_errorText);
+    if (!input)
+        return;
+    m_readable = true;
+    m_duration = mediaDuration(input.get());
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            continue; // cover art is no video track
+        const AVCodecParameters* par = stream->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO)
+            m_tracks.push_back({int(i), TrackKind::Video, QSize(par->width, par->height)});
+        else if (par->codec_type == AVMEDIA_TYPE_AUDIO)
+            m_tracks.push_back({int(i), TrackKind::Audio, QSize()});
+    }
+}
+
+std::vector<AssetTrack> Asset::tracksWithKind(TrackKind kind) const
+{
+    std::vector<AssetTrack> result;
+    for (const AssetTrack& track : m_tracks)
+        if (track.kind == kind)
+            result.push_back(track);
+    return result;
+}
+
+} // namespace platform::media

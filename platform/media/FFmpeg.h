@@ -1,0 +1,69 @@
+#pragma once
+// Owning handles for FFmpeg's objects and the text of its error codes. Every FFmpeg object that
+// the project allocates is held in one of these, so each failure path frees what it made.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+namespace platform::media {
+
+struct InputFormatDeleter {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+// An output context: closes its I/O (if opened) and frees the context.
+struct OutputFormatDeleter {
+    void operator()(AVFormatContext* c) const
+    {
+        if (c && c->pb && !(c->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+
+using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatDeleter>;
+using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatDeleter>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+
+inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
+inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+
+// The text of an FFmpeg error code (av_strerror).
+QString avErrorText(int errorCode);
+
+// What libavformat should open for an address: the local path of a file URL, the URL text
+// otherwise (http and the like).
+QByteArray avOpenName(const QUrl& url);
+
+// Opens an input and reads its stream information. On failure returns null and, when given,
+// stores the error text.
+InputFormatPtr openInput(const QUrl& url, QString* errorText = nullptr);
+
+} // namespace platform::media

@@ -1,0 +1,29 @@
+#pragma once
+// Converts decoded frames of any pixel format to RGBA images. The one place where the YUV matrix
+// and range are chosen: the stream's own colour space and range when it states them, otherwise
+// BT.601 for pictures below 720 lines and BT.709 from 720 lines on, limited range unless the stream
+// is flagged full range. Not thread-safe: one converter per decoding thread.
+
+#include "platform/media/FFmpeg.h"
+
+#include <QImage>
+
+namespace platform::media {
+
+class FrameConverter {
+public:
+    // Returns an RGBA8888 image of the frame's size, or a null image when the frame cannot be
+    // converted (the reason is logged once).
+    QImage toRgba(const AVFrame* frame);
+
+private:
+    SwsPtr m_context;
+    int m_width = 0, m_height = 0, m_format = -1, m_colorSpace = -1, m_range = -1;
+};
+
+// The colour-space constant (SWS_CS_ITU601 or SWS_CS_ITU709) and the full-range flag that a frame
+// is converted with; exposed for the fixture writer, which must encode with the same choice.
+int chosenSwsColorSpace(int avColorSpace, int height);
+bool chosenFullRange(int avColorRange);
+
+} // namespace platform::media

@@ -1,0 +1,12 @@
+#include "platform/ui/Log.h"
+
+#include <QDebug>
+
+namespace platform {
+
+void systemLog(const QString& line)
+{
+    qInfo().noquote() << line;
+}
+
+} // namespace platform

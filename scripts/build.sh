@@ -1,0 +1,10 @@
+#!/bin/sh
+# Configures and builds the project into a build folder: scripts/build.sh <build-dir> [cmake options...]
+# ccache keeps its cache outside the clone, so a fresh clone still hits it.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$1
+shift
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/velmora-ccache}"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja "$@" >/dev/null
+cmake --build "$BUILD" -j"$(nproc)"

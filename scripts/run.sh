@@ -1,0 +1,7 @@
+#!/bin/sh
+# Builds the project and starts Velmora.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+"$ROOT/scripts/install-deps.sh"
+"$ROOT/scripts/build.sh" "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+exec "$ROOT/build/shell/velmora" "$@"

@@ -1,0 +1,190 @@
+#include "MediaFixture.h"
+
+#include "platform/media/FFmpeg.h"
+#include "platform/media/FrameConverter.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <QFile>
+#include <cmath>
+
+namespace fixtures {
+
+using namespace platform::media;
+
+namespace {
+
+bool fail(QString* error, const QString& what, int rc = 0)
+{
+    if (error)
+        *error = rc ? QStringLiteral("%1: %2").arg(what, avErrorText(rc)) : what;
+    return false;
+}
+
+// Sends one frame (or the flush, when frame is null) and writes every packet that comes out.
+int encodeAndWrite(AVFormatContext* out, AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
+{
+    int rc = avcodec_send_frame(codec, frame);
+    if (rc < 0)
+        return rc;
+    PacketPtr packet = makePacket();
+    while ((rc = avcodec_receive_packet(codec, packet.get())) >= 0) {
+        av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        rc = av_interleaved_write_frame(out, packet.get());
+        if (rc < 0)
+            return rc;
+    }
+    return (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) ? 0 : rc;
+}
+
+} // namespace
+
+double clipSeconds(const ClipSpec& spec)
+{
+    return double(spec.frameCount) * spec.fpsDen / spec.fpsNum;
+}
+
+bool makeClip(const QString& path, const ClipSpec& spec, QString* error)
+{
+    if (spec.width <= 0 || spec.height <= 0 || spec.width % 2 || spec.height % 2 || spec.frameCount < 1)
+        return fail(error, QStringLiteral("bad clip spec"));
+    QFile::remove(path);
+
+    const QByteArray name = path.toUtf8();
+    const char* formatName = spec.container == Container::Mp4 ? "mp4" : "mov";
+    AVFormatContext* rawOut = nullptr;
+    int rc = avformat_alloc_output_context2(&rawOut, nullptr, formatName, name.constData());
+    if (rc < 0)
+        return fail(error, QStringLiteral("output context"), rc);
+    OutputFormatPtr out(rawOut);
+
+    // Video: H.264 through libx264, yuv420p, limited range, the matrix the decoder side assumes.
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264)
+        return fail(error, QStringLiteral("libx264 missing"));
+    CodecContextPtr video(avcodec_alloc_context3(h264));
+    video->width = spec.width;
+    video->height = spec.height;
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->time_base = AVRational{spec.fpsDen, spec.fpsNum};
+    video->framerate = AVRational{spec.fpsNum, spec.fpsDen};
+    video->color_range = AVCOL_RANGE_MPEG;
+    video->colorspace = spec.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    video->thread_count = 1;
+    if (spec.gopFrames > 0)
+        video->gop_size = spec.gopFrames;
+    if (out->oformat->flags & AVFMT_GLOBALHEADER)
+        video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(video->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(video->priv_data, "crf", "12", 0);
+    if ((rc = avcodec_open2(video.get(), h264, nullptr)) < 0)
+        return fail(error, QStringLiteral("open libx264"), rc);
+    AVStream* videoStream = avformat_new_stream(out.get(), nullptr);
+    avcodec_parameters_from_context(videoStream->codecpar, video.get());
+    videoStream->time_base = video->time_base;
+
+    // Audio: AAC, 44.1 kHz stereo, a 440 Hz tone.
+    CodecContextPtr audio;
+    AVStream* audioStream = nullptr;
+    if (spec.audio) {
+        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!aac)
+            return fail(error, QStringLiteral("AAC encoder missing"));
+        audio.reset(avcodec_alloc_context3(aac));
+        audio->sample_rate = 44100;
+        audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        av_channel_layout_default(&audio->ch_layout, 2);
+        audio->bit_rate = 128000;
+        audio->time_base = AVRational{1, 44100};
+        if (out->oformat->flags & AVFMT_GLOBALHEADER)
+            audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if ((rc = avcodec_open2(audio.get(), aac, nullptr)) < 0)
+            return fail(error, QStringLiteral("open AAC"), rc);
+        audioStream = avformat_new_stream(out.get(), nullptr);
+        avcodec_parameters_from_context(audioStream->codecpar, audio.get());
+        audioStream->time_base = audio->time_base;
+    }
+
+    if ((rc = avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE)) < 0)
+        return fail(error, QStringLiteral("open %1").arg(path), rc);
+    if ((rc = avformat_write_header(out.get(), nullptr)) < 0)
+        return fail(error, QStringLiteral("write header"), rc);
+
+    SwsPtr sws(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, spec.width, spec.height,
+                              AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
+                              nullptr));
+    const int colorSpace = chosenSwsColorSpace(video->colorspace, spec.height);
+    sws_setColorspaceDetails(sws.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(colorSpace), 0, 0, 1 << 16, 1 << 16);
+
+    FramePtr yuv = makeFrame();
+    yuv->format = AV_PIX_FMT_YUV420P;
+    yuv->width = spec.width;
+    yuv->height = spec.height;
+    yuv->color_range = AVCOL_RANGE_MPEG;
+    yuv->colorspace = video->colorspace;
+    if ((rc = av_frame_get_buffer(yuv.get(), 0)) < 0)
+        return fail(error, QStringLiteral("frame buffer"), rc);
+
+    QImage image(spec.width, spec.height, QImage::Format_RGBA8888);
+    int64_t nextAudioSample = 0;
+    const int64_t totalAudioSamples =
+        int64_t(std::llround(clipSeconds(spec) * 44100.0));
+    FramePtr samples;
+    if (audio) {
+        samples = makeFrame();
+        samples->format = audio->sample_fmt;
+        samples->nb_samples = audio->frame_size;
+        samples->sample_rate = audio->sample_rate;
+        av_channel_layout_copy(&samples->ch_layout, &audio->ch_layout);
+        if ((rc = av_frame_get_buffer(samples.get(), 0)) < 0)
+            return fail(error, QStringLiteral("audio buffer"), rc);
+    }
+
+    for (int i = 0; i < spec.frameCount; ++i) {
+        if (spec.paint)
+            spec.paint(i, image);
+        else
+            image.fill(spec.colour);
+        if ((rc = av_frame_make_writable(yuv.get())) < 0)
+            return fail(error, QStringLiteral("frame writable"), rc);
+        const uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
+        const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+        sws_scale(sws.get(), src, srcStride, 0, spec.height, yuv->data, yuv->linesize);
+        yuv->pts = i;
+        if ((rc = encodeAndWrite(out.get(), video.get(), videoStream, yuv.get())) < 0)
+            return fail(error, QStringLiteral("encode video"), rc);
+
+        // Keep the audio up with the video so the muxer interleaves both.
+        const double videoSeconds = double(i + 1) * spec.fpsDen / spec.fpsNum;
+        while (audio && nextAudioSample < totalAudioSamples
+               && nextAudioSample < videoSeconds * 44100.0) {
+            if ((rc = av_frame_make_writable(samples.get())) < 0)
+                return fail(error, QStringLiteral("audio writable"), rc);
+            const int count = int(std::min<int64_t>(audio->frame_size, totalAudioSamples - nextAudioSample));
+            samples->nb_samples = count;
+            for (int c = 0; c < 2; ++c) {
+                auto* data = reinterpret_cast<float*>(samples->data[c]);
+                for (int s = 0; s < count; ++s)
+                    data[s] = 0.25f * float(std::sin(2.0 * M_PI * 440.0 * double(nextAudioSample + s) / 44100.0));
+            }
+            samples->pts = nextAudioSample;
+            nextAudioSample += count;
+            if ((rc = encodeAndWrite(out.get(), audio.get(), audioStream, samples.get())) < 0)
+                return fail(error, QStringLiteral("encode audio"), rc);
+        }
+    }
+    if ((rc = encodeAndWrite(out.get(), video.get(), videoStream, nullptr)) < 0)
+        return fail(error, QStringLiteral("flush video"), rc);
+    if (audio && (rc = encodeAndWrite(out.get(), audio.get(), audioStream, nullptr)) < 0)
+        return fail(error, QStringLiteral("flush audio"), rc);
+    if ((rc = av_write_trailer(out.get())) < 0)
+        return fail(error, QStringLiteral("write trailer"), rc);
+    return true;
+}
+
+} // namespace fixtures

@@ -1,0 +1,36 @@
+#pragma once
+// Small media files written at test time with FFmpeg's libraries: H.264 video (libx264,
+// yuv420p, limited range, BT.709 for heights of 720 and above, BT.601 below) and optionally an
+// AAC track with a 440 Hz tone, in MP4 or QuickTime. Nothing is downloaded or committed.
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <functional>
+
+namespace fixtures {
+
+enum class Container { Mp4, QuickTime };
+
+struct ClipSpec {
+    int width = 320;                 // even
+    int height = 240;                // even
+    int fpsNum = 30;
+    int fpsDen = 1;
+    int frameCount = 30;             // 1 gives a single-frame clip
+    bool audio = false;              // AAC, 44.1 kHz stereo, as long as the video
+    Container container = Container::Mp4;
+    QColor colour = QColor(200, 40, 90);
+    // When set, paints each frame (an RGBA8888 image of width x height) instead of the plain colour.
+    std::function<void(int frame, QImage& image)> paint;
+    // A key frame every gopFrames frames (x264's default when 0).
+    int gopFrames = 0;
+};
+
+// Writes the clip at path (replacing any file there). Returns false and fills *error on failure.
+bool makeClip(const QString& path, const ClipSpec& spec, QString* error = nullptr);
+
+// The duration in seconds of frameCount frames at the spec's rate.
+double clipSeconds(const ClipSpec& spec);
+
+} // namespace fixtures

@@ -1,0 +1,61 @@
+#include "platform/media/Asset.h"
+
+#include "MediaFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform::media;
+
+TEST(Asset, ReportsDurationTracksAndStoredSize)
+{
+    QTemporaryDir dir;
+    struct Case {
+        fixtures::ClipSpec spec;
+        size_t audioTracks;
+    };
+    fixtures::ClipSpec portrait;
+    portrait.width = 240;
+    portrait.height = 320;
+    portrait.frameCount = 15;
+    portrait.container = fixtures::Container::QuickTime;
+    fixtures::ClipSpec withAudio;
+    withAudio.frameCount = 45;
+    withAudio.audio = true;
+    fixtures::ClipSpec single;
+    single.frameCount = 1;
+    for (const Case& c : {Case{portrait, 0}, Case{withAudio, 1}, Case{single, 0}}) {
+        const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+        QString error;
+        ASSERT_TRUE(fixtures::makeClip(path, c.spec, &error)) << error.toStdString();
+        const Asset asset(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(asset.isReadable());
+        const auto video = asset.tracksWithKind(TrackKind::Video);
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(video[0].naturalSize, QSize(c.spec.width, c.spec.height));
+        EXPECT_EQ(asset.tracksWithKind(TrackKind::Audio).size(), c.audioTracks);
+        // Within one frame of the clip's length (audio priming may lengthen a track slightly).
+        EXPECT_NEAR(asset.duration().seconds(), fixtures::clipSeconds(c.spec), 1.0 / 30 + 0.03);
+    }
+}
+
+TEST(Asset, UnreadableAddressesGiveAnEmptyAssetWithoutDuration)
+{
+    QTemporaryDir dir;
+    const QString fake = dir.filePath(QStringLiteral("fake.mp4"));
+    QFile file(fake);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no movie at all");
+    file.close();
+    const QString empty = dir.filePath(QStringLiteral("empty.mov"));
+    QFile(empty).open(QIODevice::WriteOnly);
+
+    for (const QUrl& url : {QUrl::fromLocalFile(fake), QUrl::fromLocalFile(empty),
+                            QUrl::fromLocalFile(dir.filePath("missing.mp4")), QUrl()}) {
+        const Asset asset(url);
+        EXPECT_FALSE(asset.isReadable()) << url.toString().toStdString();
+        EXPECT_TRUE(asset.tracks().empty());
+        EXPECT_FALSE(asset.duration().isValid());
+    }
+}
