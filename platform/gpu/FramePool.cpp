@@ -59,7 +59,10 @@ GpuFramePtr FramePool::acquire(QSize size)
     auto* frame = new GpuFrame{entry.texture, entry.framebuffer, size, {}};
     return GpuFramePtr(frame, [queue, size, entry](GpuFrame* f) {
         delete f;
-        auto giveBack = [queue, size, entry] { queue->framePool().release(size, entry); };
+        auto giveBack = [queue, size, entry] {
+            if (FramePool* pool = queue->framePool())
+                pool->release(size, entry);
+        };
         if (queue->isCurrentThread())
             giveBack();
         else

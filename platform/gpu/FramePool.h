@@ -23,12 +23,14 @@ public:
     // A frame of the given size whose contents are undefined; null when GL fails.
     GpuFramePtr acquire(QSize size);
 
-private:
     struct Entry {
         unsigned texture = 0;
         unsigned framebuffer = 0;
     };
+    // Queue thread only; called by the frame handles.
     void release(QSize size, Entry entry);
+
+private:
     void destroy(Entry entry);
 
     ProcessingQueue& m_queue;

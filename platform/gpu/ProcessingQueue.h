@@ -46,9 +46,10 @@ public:
     void runSync(const std::function<void()>& task);
     void runAsync(std::function<void()> task);
 
-    // Queue thread only: the context's functions and the pool of frame textures.
+    // Queue thread only: the context's functions and the pool of frame textures (both null
+    // without a context).
     QOpenGLExtraFunctions* gl() const;
-    FramePool& framePool() { return *m_pool; }
+    FramePool* framePool() { return m_pool.get(); }
     // Queue thread only: a vertex array object with no attributes, for the full-frame triangle
     // that every pass draws from gl_VertexID.
     void bindEmptyVertexArray();

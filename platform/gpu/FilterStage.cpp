@@ -1,0 +1,58 @@
+#include "platform/gpu/FilterStage.h"
+
+#include "platform/gpu/ProcessingQueue.h"
+
+namespace platform::gpu {
+
+FilterStage::FilterStage(ProcessingQueue& queue, std::vector<Pass> passes)
+    : ImageOutput(queue), m_passSpecs(std::move(passes))
+{
+}
+
+FilterStage::~FilterStage()
+{
+    detachFromAllOutputs();
+    detachAllTargets();
+    // Shader programs belong to the queue's context.
+    queue().runSync([this] { m_passes.clear(); });
+}
+
+void FilterStage::setSetting(const QByteArray& name, std::vector<float> values)
+{
+    std::lock_guard lock(m_settingsMutex);
+    m_settings[name] = std::move(values);
+}
+
+UniformValues FilterStage::settings() const
+{
+    std::lock_guard lock(m_settingsMutex);
+    return m_settings;
+}
+
+void FilterStage::newFrame(const GpuFramePtr& frame)
+{
+    if (!frame)
+        return;
+    if (m_passes.empty())
+        for (const Pass& pass : m_passSpecs)
+            m_passes.push_back(std::make_unique<ShaderPass>(queue(), pass.fragmentShader));
+    const UniformValues common = settings();
+    GpuFramePtr current = frame;
+    for (size_t i = 0; i < m_passes.size() && current; ++i) {
+        UniformValues uniforms = common;
+        for (const auto& [name, values] : m_passSpecs[i].fixedUniforms)
+            uniforms[name] = values;
+        current = m_passes[i]->render(*current, frame->size, uniforms);
+    }
+    if (current)
+        deliverFrame(current);
+}
+
+void FilterStage::endProcessing()
+{
+    if (m_endPassedOn.exchange(true))
+        return;
+    signalEndProcessingToTargets();
+}
+
+} // namespace platform::gpu

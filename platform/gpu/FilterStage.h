@@ -1,0 +1,51 @@
+#pragma once
+// A filter stage: takes frames, renders one or more shader passes over them and hands the result
+// to its targets. Every pass renders at the size of the frame it receives, into an RGBA8 frame, so
+// every output and every intermediate of a multi-pass stage is clamped to 0..1 and stored with
+// 8 bits per channel.
+//
+// Settings are shader uniforms of the same name, set from any thread; a frame being rendered sees
+// either the old or the new value. One stage object may serve several sources in turn (the preview
+// and an export).
+//
+// End of processing: a stage passes the signal on to its own targets only the first time in its
+// life that it receives one, and ignores every later one.
+
+#include "platform/gpu/ImageGraph.h"
+#include "platform/gpu/ShaderPass.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform::gpu {
+
+class FilterStage : public ImageOutput, public ImageConsumer {
+public:
+    ~FilterStage() override;
+
+    void newFrame(const GpuFramePtr& frame) override;
+    void endProcessing() override;
+
+protected:
+    // A pass: the fragment shader's resource name and uniforms fixed for that pass.
+    struct Pass {
+        QString fragmentShader;
+        UniformValues fixedUniforms = {};
+    };
+    FilterStage(ProcessingQueue& queue, std::vector<Pass> passes);
+
+    void setSetting(const QByteArray& name, std::vector<float> values);
+
+private:
+    UniformValues settings() const;
+
+    std::vector<Pass> m_passSpecs;
+    std::vector<std::unique_ptr<ShaderPass>> m_passes;   // processing queue only
+    mutable std::mutex m_settingsMutex;
+    UniformValues m_settings;
+    std::atomic<bool> m_endPassedOn{false};
+};
+
+} // namespace platform::gpu

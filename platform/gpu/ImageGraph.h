@@ -1,0 +1,82 @@
+#pragma once
+// The graph of targets: outputs (sources and filter stages) hand each frame to their targets.
+//
+// Contract:
+// - addTarget: the target receives this output's frames from the next frame on; adding a target
+//   that is already there changes nothing.
+// - removeTarget (detach): waits until the processing queue is free, removes the target, then
+//   signals the removed target the end of processing on the calling thread, before returning.
+//   Removing an object that is not a target does nothing at all (no signal).
+// - removeAllTargets: every target is removed without any signal.
+// - Targets are held without ownership. A consumer or an output that is destroyed unlinks itself
+//   from the graph first (without signals), so a dangling edge cannot arise. Classes that derive
+//   from these bases call detachFromAllOutputs() / detachAllTargets() at the start of their own
+//   destructors, so no frame reaches a half-destroyed object.
+// - Frames are delivered on the processing queue. The end of processing arrives on the thread that
+//   signals it: the processing queue when a source reaches its end, the calling thread of a detach
+//   or a cancel.
+// - All edges change on the processing queue; every call here may be made from any thread.
+
+#include "platform/gpu/GpuFrame.h"
+
+#include <mutex>
+#include <vector>
+
+namespace platform::gpu {
+
+class ImageOutput;
+class ProcessingQueue;
+
+class ImageConsumer {
+public:
+    ImageConsumer() = default;
+    virtual ~ImageConsumer();
+    ImageConsumer(const ImageConsumer&) = delete;
+    ImageConsumer& operator=(const ImageConsumer&) = delete;
+
+    // Processing queue: a frame from one of the outputs this consumer is a target of. The frame
+    // must not be written; keep the handle to keep the frame.
+    virtual void newFrame(const GpuFramePtr& frame) = 0;
+    // The end of processing; see the contract above for the thread.
+    virtual void endProcessing() = 0;
+
+protected:
+    void detachFromAllOutputs();
+
+private:
+    friend class ImageOutput;
+    std::mutex m_outputsMutex;
+    std::vector<ImageOutput*> m_outputs;
+};
+
+class ImageOutput {
+public:
+    explicit ImageOutput(ProcessingQueue& queue);
+    virtual ~ImageOutput();
+    ImageOutput(const ImageOutput&) = delete;
+    ImageOutput& operator=(const ImageOutput&) = delete;
+
+    void addTarget(ImageConsumer* target);
+    void removeTarget(ImageConsumer* target);
+    void removeAllTargets();
+    std::vector<ImageConsumer*> targets() const;
+
+    ProcessingQueue& queue() const { return m_queue; }
+
+protected:
+    // Processing queue: hands the frame to every target, in the order they were added.
+    void deliverFrame(const GpuFramePtr& frame);
+    // Signals every current target the end of processing, on the calling thread.
+    void signalEndProcessingToTargets();
+    void detachAllTargets();
+
+private:
+    friend class ImageConsumer;
+    void unlink(ImageConsumer* target);   // processing queue
+
+    ProcessingQueue& m_queue;
+    mutable std::mutex m_targetsMutex;
+    std::vector<ImageConsumer*> m_targets;
+};
+
+} // namespace platform::gpu

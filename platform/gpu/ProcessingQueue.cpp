@@ -1,0 +1,133 @@
+#include "platform/gpu/ProcessingQueue.h"
+
+#include "platform/gpu/FramePool.h"
+#include "platform/ui/Log.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+
+namespace platform::gpu {
+
+class ProcessingQueue::Thread : public QThread {
+public:
+    explicit Thread(ProcessingQueue& queue) : m_queue(queue) { setObjectName(QStringLiteral("GPU processing")); }
+
+protected:
+    void run() override { m_queue.runLoop(); }
+
+private:
+    ProcessingQueue& m_queue;
+};
+
+ProcessingQueue::ProcessingQueue()
+    : m_surface(std::make_unique<QOffscreenSurface>()),
+      m_context(std::make_unique<QOpenGLContext>()),
+      m_thread(std::make_unique<Thread>(*this))
+{
+    m_context->setShareContext(QOpenGLContext::globalShareContext());
+    m_context->setFormat(QSurfaceFormat::defaultFormat());
+    m_surface->setFormat(m_context->format());
+    m_surface->create();
+    if (!m_context->create()) {
+        systemLog(QStringLiteral("GPU processing queue: the OpenGL context could not be created"));
+    } else {
+        const QSurfaceFormat made = m_context->format();
+        if (made.version() < qMakePair(3, 3))
+            systemLog(QStringLiteral("GPU processing queue: OpenGL %1.%2 is below 3.3")
+                          .arg(made.majorVersion()).arg(made.minorVersion()));
+        m_context->moveToThread(m_thread.get());
+    }
+    m_thread->start();
+    // Make the context current on the queue before anyone queues GL work.
+    runSync([this] {
+        if (m_context->thread() == QThread::currentThread() && m_context->makeCurrent(m_surface.get())) {
+            m_contextReady = true;
+            m_pool = std::make_unique<FramePool>(*this);
+            gl()->glGenVertexArrays(1, &m_vertexArray);
+        } else {
+            systemLog(QStringLiteral("GPU processing queue: the OpenGL context could not be made current"));
+        }
+    });
+}
+
+ProcessingQueue::~ProcessingQueue()
+{
+    QThread* owner = QThread::currentThread();
+    runSync([this, owner] {
+        if (m_contextReady) {
+            m_pool.reset();
+            gl()->glDeleteVertexArrays(1, &m_vertexArray);
+            m_context->doneCurrent();
+            m_context->moveToThread(owner);
+        }
+    });
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread->wait();
+}
+
+bool ProcessingQueue::isCurrentThread() const
+{
+    return QThread::currentThread() == m_thread.get();
+}
+
+void ProcessingQueue::runSync(const std::function<void()>& task)
+{
+    if (isCurrentThread()) {
+        task();
+        return;
+    }
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    runAsync([&] {
+        task();
+        std::lock_guard lock(doneMutex);
+        done = true;
+        doneSignal.notify_all();
+    });
+    std::unique_lock lock(doneMutex);
+    doneSignal.wait(lock, [&] { return done; });
+}
+
+void ProcessingQueue::runAsync(std::function<void()> task)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    m_wake.notify_one();
+}
+
+QOpenGLExtraFunctions* ProcessingQueue::gl() const
+{
+    return m_contextReady ? m_context->extraFunctions() : nullptr;
+}
+
+void ProcessingQueue::bindEmptyVertexArray()
+{
+    if (QOpenGLExtraFunctions* f = gl())
+        f->glBindVertexArray(m_vertexArray);
+}
+
+void ProcessingQueue::runLoop()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_quit || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return;   // quit, and nothing left to run
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        task();
+    }
+}
+
+} // namespace platform::gpu

@@ -1,0 +1,302 @@
+// Every filter stage through real OpenGL, pixel by pixel against its formula computed on the CPU
+// (with the 8-bit storage of each pass), within one 8-bit step.
+
+#include "GpuTestSupport.h"
+
+#include "platform/gpu/BoxBlurFilter.h"
+#include "platform/gpu/ColorInvertFilter.h"
+#include "platform/gpu/FrameCapture.h"
+#include "platform/gpu/GammaFilter.h"
+#include "platform/gpu/GrayscaleFilter.h"
+#include "platform/gpu/ImageInput.h"
+#include "platform/gpu/MonochromeFilter.h"
+#include "platform/gpu/RGBFilter.h"
+#include "platform/gpu/SepiaFilter.h"
+#include "platform/gpu/SketchFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+
+using namespace platform::gpu;
+
+namespace {
+
+using Rgba = std::array<float, 4>;   // 0..1
+using PixelFormula = std::function<Rgba(const Rgba&)>;
+
+constexpr float kWr = 0.2125f, kWg = 0.7154f, kWb = 0.0721f;
+
+Rgba pixel(const QImage& image, int x, int y)
+{
+    const uchar* p = image.constScanLine(y) + 4 * x;
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+int store8(float v)
+{
+    return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// The picture as stored after a pass: every channel clamped and rounded to 8 bits.
+QImage applyPerPixel(const QImage& in, const PixelFormula& formula)
+{
+    QImage out(in.size(), QImage::Format_RGBA8888);
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            const Rgba o = formula(pixel(in, x, y));
+            uchar* p = out.scanLine(y) + 4 * x;
+            for (int c = 0; c < 4; ++c)
+                p[c] = uchar(store8(o[size_t(c)]));
+        }
+    return out;
+}
+
+QImage noise(QSize size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(size, QImage::Format_RGBA8888);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            uchar* p = image.scanLine(y) + 4 * x;
+            for (int c = 0; c < 4; ++c)
+                p[c] = uchar(random.bounded(256));
+        }
+    return image;
+}
+
+// Runs one picture through the stage and reads the output back.
+QImage runStage(ImageOutput& stage, ImageConsumer& stageInput, const QImage& picture)
+{
+    ImageInput input(gputest::queue());
+    FrameCapture capture(gputest::queue());
+    input.addTarget(&stageInput);
+    stage.addTarget(&capture);
+    EXPECT_TRUE(input.processImage(picture));
+    stage.removeAllTargets();
+    return capture.lastImage();
+}
+
+template <typename Stage>
+QImage runStage(Stage& stage, const QImage& picture)
+{
+    return runStage(stage, stage, picture);
+}
+
+// Largest difference, in 8-bit steps, between two pictures of the same size.
+int maxDifference(const QImage& a, const QImage& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    if (a.size() != b.size())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width() * 4; ++x)
+            worst = std::max(worst, std::abs(int(a.constScanLine(y)[x]) - int(b.constScanLine(y)[x])));
+    return worst;
+}
+
+Rgba centre(const QImage& image)
+{
+    return pixel(image, image.width() / 2, image.height() / 2);
+}
+
+void expectColour(const Rgba& actual, const Rgba& expected)
+{
+    for (size_t c = 0; c < 4; ++c)
+        EXPECT_NEAR(actual[c], expected[c], 1.0 / 255 + 1e-6) << "channel " << c;
+}
+
+float luminance(const Rgba& p)
+{
+    return kWr * p[0] + kWg * p[1] + kWb * p[2];
+}
+
+Rgba monochrome(const Rgba& p, const std::array<float, 3>& tint, float intensity)
+{
+    const float y = luminance(p);
+    Rgba out = p;
+    for (size_t k = 0; k < 3; ++k) {
+        const float o = y < 0.5f ? 2 * y * tint[k] : 1 - 2 * (1 - y) * (1 - tint[k]);
+        out[k] = p[k] + (o - p[k]) * intensity;
+    }
+    return out;
+}
+
+} // namespace
+
+// The one-pass stages, on noise, with the settings the catalogue gives them.
+TEST(FilterStage, onePassStagesFollowTheirFormulas)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<FilterStage>()> make;
+        PixelFormula formula;
+    };
+    auto& q = gputest::queue();
+    const std::vector<Case> cases = {
+        {"gamma 1.5",
+         [&] { auto s = std::make_unique<GammaFilter>(q); s->setGamma(1.5f); return s; },
+         [](const Rgba& p) { return Rgba{std::pow(p[0], 1.5f), std::pow(p[1], 1.5f), std::pow(p[2], 1.5f), p[3]}; }},
+        {"colour invert", [&] { return std::make_unique<ColorInvertFilter>(q); },
+         [](const Rgba& p) { return Rgba{1 - p[0], 1 - p[1], 1 - p[2], p[3]}; }},
+        {"sepia", [&] { return std::make_unique<SepiaFilter>(q); },
+         [](const Rgba& p) {
+             return Rgba{0.3588f * p[0] + 0.7044f * p[1] + 0.1368f * p[2],
+                         0.2990f * p[0] + 0.5870f * p[1] + 0.1140f * p[2],
+                         0.2392f * p[0] + 0.4696f * p[1] + 0.0912f * p[2], p[3]};
+         }},
+        {"grayscale", [&] { return std::make_unique<GrayscaleFilter>(q); },
+         [](const Rgba& p) { const float y = luminance(p); return Rgba{y, y, y, p[3]}; }},
+        {"rgb gains",
+         [&] { auto s = std::make_unique<RGBFilter>(q); s->setRed(0.8); s->setGreen(0.3); s->setBlue(0.5); return s; },
+         [](const Rgba& p) { return Rgba{p[0] * 0.8f, p[1] * 0.3f, p[2] * 0.5f, p[3]}; }},
+        {"monochrome tint",
+         [&] { auto s = std::make_unique<MonochromeFilter>(q); s->setColor(0.3f, 0.5f, 0.8f); return s; },
+         [](const Rgba& p) { return monochrome(p, {0.3f, 0.5f, 0.8f}, 1.0f); }},
+        {"monochrome default tint", [&] { return std::make_unique<MonochromeFilter>(q); },
+         [](const Rgba& p) { return monochrome(p, {0.6f, 0.45f, 0.3f}, 1.0f); }},
+    };
+    const QImage picture = noise(QSize(37, 23), 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stage = c.make();
+        const QImage out = runStage(*stage, *stage, picture);
+        EXPECT_LE(maxDifference(out, applyPerPixel(picture, c.formula)), 1);
+    }
+}
+
+// The values the catalogue's users see for its documented cases.
+TEST(FilterStage, documentedValues)
+{
+    auto& q = gputest::queue();
+    const QSize size(8, 8);
+
+    GammaFilter gamma(q);
+    gamma.setGamma(1.5f);
+    // 0.5 cannot be stored in 8 bits; 128/255 must land within a step of 0.353553.
+    expectColour(centre(runStage(gamma, gputest::filled(size, QColor(128, 128, 128)))),
+                 {0.353553f, 0.353553f, 0.353553f, 1});
+
+    ColorInvertFilter invert(q);
+    expectColour(centre(runStage(invert, gputest::filled(size, QColor(51, 102, 153)))), {0.8f, 0.6f, 0.4f, 1});
+
+    RGBFilter rgb(q);
+    rgb.setRed(0.8);
+    rgb.setGreen(0.3);
+    rgb.setBlue(0.5);
+    expectColour(centre(runStage(rgb, gputest::filled(size, Qt::white))), {0.8f, 0.3f, 0.5f, 1});
+
+    SepiaFilter sepia(q);   // red 1.2 is clamped to 1
+    expectColour(centre(runStage(sepia, gputest::filled(size, Qt::white))), {1.0f, 1.0f, 0.8f, 1});
+
+    GrayscaleFilter gray(q);
+    expectColour(centre(runStage(gray, gputest::filled(size, Qt::red))), {0.2125f, 0.2125f, 0.2125f, 1});
+
+    MonochromeFilter tinted(q);
+    tinted.setColor(0.3f, 0.5f, 0.8f);
+    MonochromeFilter plain(q);
+    const QImage midGrey = gputest::filled(size, QColor(128, 128, 128));   // luminance 0.502
+    expectColour(centre(runStage(tinted, midGrey)), {0.3f, 0.5f, 0.8f, 1});
+    expectColour(centre(runStage(plain, midGrey)), {0.6f, 0.45f, 0.3f, 1});
+    for (MonochromeFilter* stage : {&tinted, &plain}) {
+        expectColour(centre(runStage(*stage, gputest::filled(size, Qt::black))), {0, 0, 0, 1});
+        expectColour(centre(runStage(*stage, gputest::filled(size, Qt::white))), {1, 1, 1, 1});
+    }
+}
+
+namespace {
+
+// One pass of the box blur on the CPU: the kernel's reads at +-1.5 and +-3.5 are pixel-pair means;
+// the edge pixels repeat beyond the border.
+QImage blurPass(const QImage& in, int dx, int dy)
+{
+    QImage out(in.size(), QImage::Format_RGBA8888);
+    const int w = in.width(), h = in.height();
+    auto at = [&](int x, int y, int k, int c) {
+        const int px = std::clamp(x + dx * k, 0, w - 1), py = std::clamp(y + dy * k, 0, h - 1);
+        return in.constScanLine(py)[4 * px + c] / 255.0f;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const float near = (at(x, y, 1, c) + at(x, y, 2, c)) * 0.5f + (at(x, y, -1, c) + at(x, y, -2, c)) * 0.5f;
+                const float far = (at(x, y, 3, c) + at(x, y, 4, c)) * 0.5f + (at(x, y, -3, c) + at(x, y, -4, c)) * 0.5f;
+                out.scanLine(y)[4 * x + c] = uchar(store8(0.111111f * at(x, y, 0, c) + 0.222222f * (near + far)));
+            }
+    return out;
+}
+
+QImage sketchReference(const QImage& in)
+{
+    const QImage lum = applyPerPixel(in, [](const Rgba& p) { const float y = luminance(p); return Rgba{y, y, y, p[3]}; });
+    const int w = in.width(), h = in.height();
+    auto at = [&](int x, int y) {
+        return lum.constScanLine(std::clamp(y, 0, h - 1))[4 * std::clamp(x, 0, w - 1)] / 255.0f;
+    };
+    QImage out(in.size(), QImage::Format_RGBA8888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float hEdge = (at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1))
+                - (at(x - 1, y - 1) + 2 * at(x - 1, y) + at(x - 1, y + 1));
+            const float vEdge = (at(x - 1, y + 1) + 2 * at(x, y + 1) + at(x + 1, y + 1))
+                - (at(x - 1, y - 1) + 2 * at(x, y - 1) + at(x + 1, y - 1));
+            const int v = store8(1 - std::sqrt(hEdge * hEdge + vEdge * vEdge));
+            uchar* p = out.scanLine(y) + 4 * x;
+            p[0] = p[1] = p[2] = uchar(v);
+            p[3] = 255;
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(FilterStage, boxBlurAveragesNineByNineWithEdgesRepeated)
+{
+    BoxBlurFilter blur(gputest::queue());
+    // Every pixel of a 21 x 13 picture sits near an edge or a corner for the radius of 4.
+    const QImage picture = noise(QSize(21, 13), 11);
+    const QImage expected = blurPass(blurPass(picture, 0, 1), 1, 0);
+    EXPECT_LE(maxDifference(runStage(blur, picture), expected), 1);
+
+    // A single bright column at the left border spreads as if repeated outward: pixel 0 averages
+    // five copies of it (itself and the four repeats) with four dark pixels.
+    QImage column = gputest::filled(QSize(16, 16), Qt::black);
+    for (int y = 0; y < 16; ++y)
+        column.setPixelColor(0, y, Qt::white);
+    const QImage spread = runStage(blur, column);
+    EXPECT_NEAR(pixel(spread, 0, 8)[0], 5.0f / 9, 1.0 / 255 + 1e-6);
+    EXPECT_NEAR(pixel(spread, 4, 8)[0], 1.0f / 9, 1.0 / 255 + 1e-6);
+    EXPECT_EQ(pixel(spread, 5, 8)[0], 0.0f);
+
+    const QImage uniform = gputest::filled(QSize(24, 18), QColor(90, 160, 30, 200));
+    EXPECT_LE(maxDifference(runStage(blur, uniform), uniform), 1);
+}
+
+TEST(FilterStage, sketchFollowsTheSobelFormula)
+{
+    SketchFilter sketch(gputest::queue());
+    const QImage picture = noise(QSize(19, 14), 3);
+    EXPECT_LE(maxDifference(runStage(sketch, picture), sketchReference(picture)), 1);
+
+    // A uniform area turns white with alpha 1, whatever its colour and alpha.
+    const QImage uniform = runStage(sketch, gputest::filled(QSize(12, 12), QColor(200, 10, 70, 128)));
+    EXPECT_LE(maxDifference(uniform, gputest::filled(QSize(12, 12), Qt::white)), 0);
+}
+
+TEST(FilterStage, outputKeepsTheFrameSizeAndTime)
+{
+    GammaFilter gamma(gputest::queue());
+    ImageInput input(gputest::queue());
+    FrameCapture capture(gputest::queue());
+    input.addTarget(&gamma);
+    gamma.addTarget(&capture);
+    const auto time = platform::media::MediaTime::make(1001, 30000);
+    ASSERT_TRUE(input.processImage(gputest::filled(QSize(33, 7), Qt::blue), time));
+    EXPECT_EQ(capture.lastImage().size(), QSize(33, 7));
+    EXPECT_EQ(capture.lastTime(), time);
+}
