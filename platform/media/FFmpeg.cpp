@@ -24,7 +24,16 @@ QByteArray avOpenName(const QUrl& url)
     return url.toString(QUrl::FullyEncoded).toUtf8();
 }
 
-InputFormatPtr openInput(const QUrl& url, QString* errorText)
+namespace {
+
+int abortRequested(void* flag)
+{
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
+} // namespace
+
+InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<bool>* abort)
 {
     static std::once_flag networkOnce;
     std::call_once(networkOnce, [] { avformat_network_init(); });
@@ -35,7 +44,15 @@ InputFormatPtr openInput(const QUrl& url, QString* errorText)
             *errorText = QStringLiteral("empty address");
         return {};
     }
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        if (errorText)
+            *errorText = avErrorText(AVERROR(ENOMEM));
+        return {};
+    }
+    if (abort)
+        raw->interrupt_callback = {abortRequested, const_cast<std::atomic<bool>*>(abort)};
+    // On failure avformat_open_input frees the context it was given.
     int rc = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
     if (rc < 0) {
         if (errorText)

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <QString>
 #include <QUrl>
+#include <atomic>
 #include <memory>
 
 namespace platform::media {
@@ -63,7 +64,9 @@ QString avErrorText(int errorCode);
 QByteArray avOpenName(const QUrl& url);
 
 // Opens an input and reads its stream information. On failure returns null and, when given,
-// stores the error text.
-InputFormatPtr openInput(const QUrl& url, QString* errorText = nullptr);
+// stores the error text. When abort is given, every blocking read of the input (opening a web
+// address included) gives up as soon as it reads true; the flag must outlive the input.
+InputFormatPtr openInput(const QUrl& url, QString* errorText = nullptr,
+                         const std::atomic<bool>* abort = nullptr);
 
 } // namespace platform::media

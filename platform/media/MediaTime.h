@@ -7,7 +7,10 @@
 // invalid. Two invalid times are equal.
 
 #include <cstdint>
+// moc (Qt 6.4) cannot parse the standard <compare>/<concepts> headers; it needs none of this.
+#ifndef Q_MOC_RUN
 #include <compare>
+#endif
 
 namespace platform::media {
 
@@ -49,10 +52,12 @@ struct MediaTime {
 int compare(const MediaTime& a, const MediaTime& b);
 
 inline bool operator==(const MediaTime& a, const MediaTime& b) { return compare(a, b) == 0; }
+#ifndef Q_MOC_RUN
 inline std::strong_ordering operator<=>(const MediaTime& a, const MediaTime& b)
 {
     return compare(a, b) <=> 0;
 }
+#endif
 
 // A start and a duration.
 struct MediaTimeRange {

@@ -1,0 +1,122 @@
+#include "platform/media/PlaybackClock.h"
+
+#include <cmath>
+
+namespace platform::media {
+
+namespace {
+// Positions computed while running are kept in microseconds, as the container's durations are.
+constexpr int32_t runningTimescale = 1000000;
+// How far the sound may drift from the clock before the clock jumps to it.
+constexpr double followToleranceSeconds = 0.04;
+} // namespace
+
+PlaybackClock::PlaybackClock()
+{
+    m_monotonic.start();
+}
+
+MediaTime PlaybackClock::clampedLocked(const MediaTime& t) const
+{
+    if (!t.isValid())
+        return t;
+    if (compare(t, MediaTime::zero()) < 0)
+        return MediaTime::zero();
+    if (m_end.isNumeric() && compare(t, m_end) >= 0)
+        return m_end;
+    return t;
+}
+
+double PlaybackClock::runningSecondsLocked() const
+{
+    const double elapsed = double(m_monotonic.nsecsElapsed() - m_anchorNs) * 1e-9;
+    return m_anchor.seconds() + elapsed * m_rate;
+}
+
+MediaTime PlaybackClock::time() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_ready || m_rate == 0.0)
+        return clampedLocked(m_anchor);
+    const double s = runningSecondsLocked();
+    if (m_end.isNumeric() && s >= m_end.seconds())
+        return m_end;
+    return clampedLocked(MediaTime::makeWithSeconds(s, runningTimescale));
+}
+
+double PlaybackClock::seconds() const
+{
+    return time().seconds();
+}
+
+bool PlaybackClock::isAtEnd() const
+{
+    const MediaTime now = time();
+    std::lock_guard lock(m_mutex);
+    return m_ready && m_end.isNumeric() && compare(now, m_end) == 0;
+}
+
+double PlaybackClock::rate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rate;
+}
+
+MediaTime PlaybackClock::end() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_end;
+}
+
+void PlaybackClock::reanchorLocked(const MediaTime& at)
+{
+    m_anchor = at;
+    m_anchorNs = m_monotonic.nsecsElapsed();
+}
+
+void PlaybackClock::setRate(double rate)
+{
+    if (!std::isfinite(rate))
+        return;
+    const MediaTime now = time();
+    std::lock_guard lock(m_mutex);
+    reanchorLocked(now);
+    m_rate = rate;
+}
+
+void PlaybackClock::setReady(bool ready)
+{
+    const MediaTime now = time();
+    std::lock_guard lock(m_mutex);
+    reanchorLocked(now);
+    m_ready = ready;
+}
+
+void PlaybackClock::setEnd(const MediaTime& end)
+{
+    const MediaTime now = time();
+    std::lock_guard lock(m_mutex);
+    reanchorLocked(now);
+    m_end = end;
+}
+
+void PlaybackClock::seek(const MediaTime& time)
+{
+    if (!time.isNumeric())
+        return;
+    std::lock_guard lock(m_mutex);
+    reanchorLocked(clampedLocked(time));
+}
+
+void PlaybackClock::follow(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return;
+    const MediaTime now = time();
+    std::lock_guard lock(m_mutex);
+    if (!m_ready || m_rate == 0.0 || std::abs(now.seconds() - seconds) <= followToleranceSeconds)
+        return;
+    reanchorLocked(clampedLocked(MediaTime::makeWithSeconds(seconds, runningTimescale)));
+}
+
+} // namespace platform::media

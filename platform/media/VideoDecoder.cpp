@@ -1,0 +1,181 @@
+#include "platform/media/VideoDecoder.h"
+
+#include "platform/media/VideoFrameQueue.h"
+#include "platform/ui/Log.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+namespace platform::media {
+
+namespace {
+// A frame covers a target when it ends after it; this much is allowed for rounding.
+constexpr double coverToleranceSeconds = 1e-4;
+} // namespace
+
+VideoDecoder::VideoDecoder(AVFormatContext* input, int streamIndex, VideoFrameQueue& queue)
+    : m_input(input)
+    , m_streamIndex(streamIndex)
+    , m_queue(queue)
+{
+    const AVStream* stream = m_input->streams[m_streamIndex];
+    const AVRational rate = av_guess_frame_rate(m_input, const_cast<AVStream*>(stream), nullptr);
+    if (rate.num > 0 && rate.den > 0)
+        m_frameSeconds = av_q2d(av_inv_q(rate));
+    if (m_input->start_time != AV_NOPTS_VALUE)
+        m_startPts = av_rescale_q(m_input->start_time, AV_TIME_BASE_Q, stream->time_base);
+}
+
+bool VideoDecoder::openDecoder()
+{
+    const AVStream* stream = m_input->streams[m_streamIndex];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        platform::systemLog(QStringLiteral("VideoDecoder: no decoder for codec %1")
+                                .arg(avcodec_get_name(stream->codecpar->codec_id)));
+        return false;
+    }
+    m_decoder.reset(avcodec_alloc_context3(codec));
+    if (!m_decoder)
+        return false;
+    int rc = avcodec_parameters_to_context(m_decoder.get(), stream->codecpar);
+    if (rc >= 0) {
+        m_decoder->pkt_timebase = stream->time_base;
+        m_decoder->thread_count = 0;
+        m_decoder->thread_type = FF_THREAD_SLICE;
+        rc = avcodec_open2(m_decoder.get(), codec, nullptr);
+    }
+    if (rc < 0) {
+        platform::systemLog(QStringLiteral("VideoDecoder: cannot open the %1 decoder: %2")
+                                .arg(avcodec_get_name(stream->codecpar->codec_id), avErrorText(rc)));
+        m_decoder.reset();
+        return false;
+    }
+    return true;
+}
+
+MediaTime VideoDecoder::presentationTime(const AVFrame* frame) const
+{
+    const AVRational tb = m_input->streams[m_streamIndex]->time_base;
+    int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        pts = frame->pts;
+    if (pts == AV_NOPTS_VALUE)
+        return MediaTime::invalid();
+    return MediaTime::make((pts - m_startPts) * tb.num, tb.den);
+}
+
+void VideoDecoder::seekTo(const MediaTime& target)
+{
+    const AVStream* stream = m_input->streams[m_streamIndex];
+    int64_t ts = m_startPts;
+    if (target.isNumeric() && target.seconds() > 0) {
+        ts += av_rescale_q(target.value, AVRational{1, target.timescale}, stream->time_base);
+    }
+    int rc = av_seek_frame(m_input, m_streamIndex, ts, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        // Decode from the start and drop up to the target: slow, but lands on the right frame.
+        platform::systemLog(QStringLiteral("VideoDecoder: seek to %1 s failed (%2); decoding from the start")
+                                .arg(target.seconds())
+                                .arg(avErrorText(rc)));
+        av_seek_frame(m_input, m_streamIndex, m_startPts, AVSEEK_FLAG_BACKWARD);
+    }
+    avcodec_flush_buffers(m_decoder.get());
+    m_catchUpTarget = target;
+    av_frame_unref(m_held.get());
+    m_holding = false;
+}
+
+bool VideoDecoder::deliver(AVFrame* frame, uint64_t generation)
+{
+    const MediaTime pts = presentationTime(frame);
+    if (!pts.isValid())
+        return true;
+    if (m_catchUpTarget.isNumeric()) {
+        if (pts.seconds() + m_frameSeconds <= m_catchUpTarget.seconds() + coverToleranceSeconds) {
+            av_frame_unref(m_held.get());
+            av_frame_move_ref(m_held.get(), frame);
+            m_holding = true;
+            return true;
+        }
+        m_catchUpTarget = MediaTime::invalid();
+        av_frame_unref(m_held.get());
+        m_holding = false;
+    }
+    QImage image = m_converter.toRgba(frame);
+    if (image.isNull())
+        return true;
+    auto video = std::make_shared<VideoFrame>(VideoFrame{std::move(image), pts});
+    m_queue.push(std::move(video), generation);
+    return !m_queue.isStopped();
+}
+
+bool VideoDecoder::receiveFrames(uint64_t generation)
+{
+    for (;;) {
+        const int rc = avcodec_receive_frame(m_decoder.get(), m_frame.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0) {
+            platform::systemLog(QStringLiteral("VideoDecoder: decoding failed: %1").arg(avErrorText(rc)));
+            return true;
+        }
+        const bool go = deliver(m_frame.get(), generation);
+        av_frame_unref(m_frame.get());
+        if (!go)
+            return false;
+        if (m_queue.seekRequest().generation != generation)
+            return true; // the rest belongs to the position left behind
+    }
+}
+
+void VideoDecoder::run()
+{
+    if (!openDecoder())
+        return;
+    PacketPtr packet = makePacket();
+    uint64_t generation = 0;
+    for (;;) {
+        if (!m_queue.waitUntilWanted(generation))
+            return;
+        const VideoFrameQueue::SeekRequest request = m_queue.seekRequest();
+        if (request.generation != generation) {
+            generation = request.generation;
+            seekTo(request.target);
+        }
+        const int rc = av_read_frame(m_input, packet.get());
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc < 0) {
+            if (rc != AVERROR_EOF && !m_loggedReadError && !m_queue.isStopped()) {
+                platform::systemLog(QStringLiteral("VideoDecoder: reading stopped: %1").arg(avErrorText(rc)));
+                m_loggedReadError = true;
+            }
+            avcodec_send_packet(m_decoder.get(), nullptr);
+            if (!receiveFrames(generation))
+                return;
+            if (m_holding && m_queue.seekRequest().generation == generation) {
+                // The target lies past the last frame: show the last one.
+                m_catchUpTarget = MediaTime::invalid();
+                m_holding = false;
+                if (!deliver(m_held.get(), generation))
+                    return;
+                av_frame_unref(m_held.get());
+            }
+            if (!m_queue.waitForSeek(generation))
+                return;
+            continue;
+        }
+        if (packet->stream_index == m_streamIndex) {
+            const int sent = avcodec_send_packet(m_decoder.get(), packet.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                platform::systemLog(QStringLiteral("VideoDecoder: a packet was refused: %1").arg(avErrorText(sent)));
+        }
+        av_packet_unref(packet.get());
+        if (!receiveFrames(generation))
+            return;
+    }
+}
+
+} // namespace platform::media

@@ -1,0 +1,50 @@
+#pragma once
+// Decodes one video stream of an opened input into a VideoFrameQueue, on the calling thread (a
+// player item's own thread), until the queue is stopped. Decoding waits while no output wants
+// frames and while the queue is full; it follows the queue's seek requests: it seeks to the key
+// frame before the target and queues nothing before the frame that covers the target. At the end
+// of the stream it waits for the next seek.
+//
+// Decodes with one thread or slice threads: frame threading would double the latency of the first
+// frame and of every seek.
+
+#include "platform/media/FFmpeg.h"
+#include "platform/media/FrameConverter.h"
+#include "platform/media/MediaTime.h"
+
+namespace platform::media {
+
+class VideoFrameQueue;
+
+class VideoDecoder {
+public:
+    // input is borrowed and must outlive run(); streamIndex names a video stream of it.
+    VideoDecoder(AVFormatContext* input, int streamIndex, VideoFrameQueue& queue);
+
+    void run();
+
+private:
+    bool openDecoder();
+    void seekTo(const MediaTime& target);
+    // Decodes what the decoder holds; returns false when the queue has stopped.
+    bool receiveFrames(uint64_t generation);
+    bool deliver(AVFrame* frame, uint64_t generation);
+    MediaTime presentationTime(const AVFrame* frame) const;
+
+    AVFormatContext* const m_input;
+    const int m_streamIndex;
+    VideoFrameQueue& m_queue;
+    CodecContextPtr m_decoder;
+    FrameConverter m_converter;
+    FramePtr m_frame = makeFrame();
+    // While catching up with a seek: the target, and the last frame before it, held undecoded to
+    // RGBA in case the stream ends before a frame covers the target.
+    MediaTime m_catchUpTarget;
+    FramePtr m_held = makeFrame();
+    bool m_holding = false;
+    double m_frameSeconds = 1.0 / 30.0;
+    int64_t m_startPts = 0; // the medium's start in the stream's time base
+    bool m_loggedReadError = false;
+};
+
+} // namespace platform::media
