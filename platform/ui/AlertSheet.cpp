@@ -1,0 +1,28 @@
+#include "platform/ui/AlertSheet.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+namespace platform::ui {
+
+QMessageBox* showAlertSheet(QWidget* window, const QString& text, const QString& title)
+{
+    QWidget* parent = window ? window->window() : nullptr;
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setObjectName(QStringLiteral("alertSheet"));
+    // The title is the alert's message text (bold line); the text is its informative text.
+    if (title.isEmpty()) {
+        box->setText(text);
+    } else {
+        box->setText(title);
+        box->setInformativeText(text);
+    }
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
+    return box;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,48 @@
+#pragma once
+// The open dialog, run modally for the application as the platform's open panel is. A Qt dialog
+// (not the desktop's native one), so that it behaves the same on every system and under Xvfb.
+// Main thread only.
+
+#include <QList>
+#include <QUrl>
+#include <memory>
+
+class QFileDialog;
+
+namespace platform::ui {
+
+class OpenPanel {
+public:
+    enum Response { Cancel = 0, OK = 1 };
+
+    OpenPanel();
+    ~OpenPanel();
+    OpenPanel(const OpenPanel&) = delete;
+    OpenPanel& operator=(const OpenPanel&) = delete;
+
+    void setAllowsMultipleSelection(bool allows);
+    void setCanChooseFiles(bool can);
+    void setCanChooseDirectories(bool can);
+    void setCanCreateDirectories(bool can);
+
+    // Runs the dialog in its own event loop until the user closes it; 1 for OK, 0 otherwise.
+    int runModal();
+
+    // The first chosen address (what the panel reports as its URL); empty when none.
+    QUrl URL() const;
+    QList<QUrl> URLs() const { return m_urls; }
+
+    // The dialog itself, for tests that drive it while it runs.
+    QFileDialog* dialog() const { return m_dialog.get(); }
+
+private:
+    void applyFileMode();
+
+    std::unique_ptr<QFileDialog> m_dialog;
+    bool m_multiple = false;
+    bool m_files = true;
+    bool m_directories = false;
+    QList<QUrl> m_urls;
+};
+
+} // namespace platform::ui
