@@ -1,0 +1,121 @@
+#include "platform/gpu/PreviewView.h"
+
+#include "platform/ui/Log.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVertexArrayObject>
+#include <cmath>
+
+namespace platform::gpu {
+
+PreviewView::PreviewView(QWidget* parent) : QOpenGLWidget(parent) {}
+
+PreviewView::~PreviewView()
+{
+    detachFromAllOutputs();
+    // GL objects of the widget's context go with it; the frames go back to their queue.
+    if (context()) {
+        makeCurrent();
+        releaseFence(std::exchange(m_pending, Handed{}).fence);
+        m_program.reset();
+        m_vertexArray.reset();
+        doneCurrent();
+    }
+}
+
+void PreviewView::newFrame(const GpuFramePtr& frame)
+{
+    if (!frame)
+        return;
+    // The processing queue's context is current here: fence its commands so that the widget's
+    // context reads the finished texture.
+    QOpenGLExtraFunctions* f = QOpenGLContext::currentContext() ? QOpenGLContext::currentContext()->extraFunctions() : nullptr;
+    void* fence = nullptr;
+    if (f) {
+        fence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        f->glFlush();
+    }
+    Handed previous;
+    {
+        std::lock_guard lock(m_handoverMutex);
+        previous = std::exchange(m_pending, Handed{frame, fence});
+    }
+    if (previous.fence && f)
+        f->glDeleteSync(static_cast<GLsync>(previous.fence));
+    if (!m_updateQueued.exchange(true))
+        QMetaObject::invokeMethod(this, [this] {
+            m_updateQueued = false;
+            update();
+        }, Qt::QueuedConnection);
+}
+
+void PreviewView::releaseFence(void* fence)
+{
+    if (fence)
+        context()->extraFunctions()->glDeleteSync(static_cast<GLsync>(fence));
+}
+
+QRect PreviewView::fittedRect(QSize frameSize, QSize viewSize)
+{
+    if (frameSize.isEmpty() || viewSize.isEmpty())
+        return {};
+    const double scale = std::min(double(viewSize.width()) / frameSize.width(),
+                                  double(viewSize.height()) / frameSize.height());
+    const int width = int(std::lround(frameSize.width() * scale));
+    const int height = int(std::lround(frameSize.height() * scale));
+    return QRect((viewSize.width() - width) / 2, (viewSize.height() - height) / 2, width, height);
+}
+
+void PreviewView::initializeGL()
+{
+    m_program = std::make_unique<QOpenGLShaderProgram>();
+    if (!m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/shaders/screen.vert"))
+        || !m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/shaders/scale.frag"))
+        || !m_program->link()) {
+        systemLog(QStringLiteral("Preview view: shader could not be built: %1").arg(m_program->log()));
+        m_program.reset();
+    }
+    m_vertexArray = std::make_unique<QOpenGLVertexArrayObject>();
+    m_vertexArray->create();
+}
+
+void PreviewView::paintGL()
+{
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    Handed taken;
+    {
+        std::lock_guard lock(m_handoverMutex);
+        taken = std::exchange(m_pending, Handed{});
+    }
+    if (taken.frame) {
+        if (taken.fence) {
+            f->glWaitSync(static_cast<GLsync>(taken.fence), 0, GL_TIMEOUT_IGNORED);
+            releaseFence(taken.fence);
+        }
+        m_shown = std::move(taken.frame);
+    }
+
+    f->glClearColor(0, 0, 0, 1);
+    f->glClear(GL_COLOR_BUFFER_BIT);
+    if (!m_shown || !m_program)
+        return;
+    const QSize viewPixels = size() * devicePixelRatio();
+    const QRect target = fittedRect(m_shown->size, viewPixels);
+    if (target.isEmpty())
+        return;
+    // Viewport rows count from the bottom.
+    f->glViewport(target.x(), viewPixels.height() - target.y() - target.height(), target.width(), target.height());
+    m_program->bind();
+    f->glActiveTexture(GL_TEXTURE0);
+    f->glBindTexture(GL_TEXTURE_2D, m_shown->texture);
+    m_program->setUniformValue("inputImage", 0);
+    m_vertexArray->bind();
+    f->glDrawArrays(GL_TRIANGLES, 0, 3);
+    m_vertexArray->release();
+    m_program->release();
+    ++m_drawnFrames;
+}
+
+} // namespace platform::gpu

@@ -1,0 +1,60 @@
+#pragma once
+// The on-screen end of the pipeline: draws the latest frame of its one input scaled to fit inside
+// the view with its aspect ratio kept, the rest black.
+//
+// Threads: a widget of the main thread. Frames arrive on the processing queue, which only hands
+// the latest frame over and asks for a repaint through a queued update(); it never waits for the
+// widget. A frame that is replaced before the view repaints is skipped.
+//
+// The frames' textures come from the processing queue's context, shared with this widget's
+// (Qt::AA_ShareOpenGLContexts); the queue must outlive the view's last frame. Works as a
+// promoted widget of an interface definition (parent-only constructor).
+
+#include "platform/gpu/ImageGraph.h"
+
+#include <QOpenGLWidget>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QOpenGLShaderProgram;
+class QOpenGLVertexArrayObject;
+
+namespace platform::gpu {
+
+class PreviewView : public QOpenGLWidget, public ImageConsumer {
+    Q_OBJECT
+public:
+    explicit PreviewView(QWidget* parent = nullptr);
+    ~PreviewView() override;
+
+    void newFrame(const GpuFramePtr& frame) override;
+    void endProcessing() override {}
+
+    // The rectangle, in device pixels of the view, that a frame of frameSize is drawn into.
+    static QRect fittedRect(QSize frameSize, QSize viewSize);
+    // Main thread: how many frames have been drawn so far.
+    int drawnFrameCount() const { return m_drawnFrames; }
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    struct Handed {
+        GpuFramePtr frame;
+        void* fence = nullptr;   // GLsync of the processing queue's last commands on the frame
+    };
+    void releaseFence(void* fence);
+
+    std::mutex m_handoverMutex;
+    Handed m_pending;               // written on the processing queue, taken by paintGL
+    std::atomic<bool> m_updateQueued{false};
+
+    GpuFramePtr m_shown;            // main thread
+    std::unique_ptr<QOpenGLShaderProgram> m_program;
+    std::unique_ptr<QOpenGLVertexArrayObject> m_vertexArray;
+    int m_drawnFrames = 0;
+};
+
+} // namespace platform::gpu
