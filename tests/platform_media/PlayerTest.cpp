@@ -1,0 +1,302 @@
+// The player, its items and the video output on generated clips, with the real FFmpeg decoders and
+// (where the machine has one) the real audio device.
+
+#include "platform/media/Asset.h"
+#include "platform/media/Player.h"
+#include "platform/media/PlayerItem.h"
+#include "platform/media/PlayerItemVideoOutput.h"
+
+#include "MediaFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace platform::media;
+
+namespace {
+
+constexpr int waitMs = 10000;
+
+// Frame i is painted in a colour that tells its number: red steps through i % 8, green through i / 8.
+QColor colourOfFrame(int i)
+{
+    return QColor((i % 8) * 32 + 16, (i / 8) * 32 + 16, 128);
+}
+
+int frameNumberOf(const QImage& image)
+{
+    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+    return int(std::lround((c.red() - 16) / 32.0)) + 8 * int(std::lround((c.green() - 16) / 32.0));
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    QString makeClip(const QString& name, fixtures::ClipSpec spec)
+    {
+        const QString path = m_dir.filePath(name);
+        QString error;
+        EXPECT_TRUE(fixtures::makeClip(path, spec, &error)) << error.toStdString();
+        return path;
+    }
+    // 2 s at 30 fps, numbered frames, a key frame every 30 frames.
+    QString numberedClip(bool audio = false)
+    {
+        fixtures::ClipSpec spec;
+        spec.frameCount = 60;
+        spec.gopFrames = 30;
+        spec.audio = audio;
+        spec.paint = [](int i, QImage& image) { image.fill(colourOfFrame(i)); };
+        return makeClip(audio ? "numbered-audio.mp4" : "numbered.mp4", spec);
+    }
+    static bool waitUntilSettled(const PlayerItem& item)
+    {
+        return QTest::qWaitFor([&] { return item.status() != PlayerItem::Status::Unknown; }, waitMs);
+    }
+    // Waits for the frame the output has for the item's current time.
+    static VideoFramePtr waitForFrame(PlayerItemVideoOutput& output, const MediaTime& at)
+    {
+        VideoFramePtr frame;
+        (void)QTest::qWaitFor([&] {
+            if (output.hasNewFrameForItemTime(at))
+                frame = output.copyFrameForItemTime(at);
+            return frame != nullptr;
+        }, waitMs);
+        return frame;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(PlayerTest, ItemsBecomeReadyOrFailAndReportItThroughTheSignal)
+{
+    const QString good = numberedClip();
+    const QString fake = m_dir.filePath("fake.mp4");
+    QFile file(fake);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("no movie in here");
+    file.close();
+
+    struct Case {
+        QUrl url;
+        PlayerItem::Status expected;
+    };
+    for (const Case& c : {Case{QUrl::fromLocalFile(good), PlayerItem::Status::ReadyToPlay},
+                          Case{QUrl::fromLocalFile(fake), PlayerItem::Status::Failed},
+                          Case{QUrl::fromLocalFile(m_dir.filePath("missing.mp4")), PlayerItem::Status::Failed},
+                          Case{QUrl(), PlayerItem::Status::Failed}}) {
+        auto item = std::make_shared<PlayerItem>(c.url);
+        QObject receiver;
+        std::vector<PlayerItem::Status> reports;
+        QObject::connect(item.get(), &PlayerItem::statusChanged, &receiver,
+                         [&](PlayerItem::Status s) { reports.push_back(s); }, Qt::QueuedConnection);
+        EXPECT_EQ(item->status(), PlayerItem::Status::Unknown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }, waitMs)) << c.url.toString().toStdString();
+        EXPECT_EQ(reports, std::vector<PlayerItem::Status>{c.expected});
+        EXPECT_EQ(item->status(), c.expected);
+        if (c.expected == PlayerItem::Status::ReadyToPlay) {
+            EXPECT_EQ(item->duration(), Asset(c.url).duration());
+        } else {
+            EXPECT_FALSE(item->duration().isValid());
+            EXPECT_EQ(item->currentTime().seconds(), 0.0);
+        }
+    }
+}
+
+TEST_F(PlayerTest, PlayPauseAndRateMoveTheClock)
+{
+    auto item = std::make_shared<PlayerItem>(QUrl::fromLocalFile(numberedClip(true)));
+    Player player(item);
+    ASSERT_TRUE(waitUntilSettled(*item));
+    EXPECT_EQ(player.rate(), 0.0f);
+    QTest::qWait(150);
+    EXPECT_EQ(player.currentTime().seconds(), 0.0) << "a paused player stands still";
+
+    player.play();
+    EXPECT_EQ(player.rate(), 1.0f);
+    QTest::qWait(400);
+    const double afterPlay = player.currentTime().seconds();
+    EXPECT_GT(afterPlay, 0.2);
+    EXPECT_LT(afterPlay, 1.0);
+
+    player.pause();
+    EXPECT_EQ(player.rate(), 0.0f);
+    const MediaTime paused = player.currentTime();
+    QTest::qWait(200);
+    EXPECT_EQ(player.currentTime(), paused);
+    EXPECT_EQ(item->currentTime(), paused) << "the player's time is its item's";
+
+    player.setRate(2.0f);
+    QTest::qWait(300);
+    const double advanced = player.currentTime().seconds() - paused.seconds();
+    EXPECT_GT(advanced, 0.45);
+    EXPECT_LT(advanced, 1.2);
+
+    for (float bad : {-1.0f, NAN}) {
+        player.setRate(bad);
+        EXPECT_EQ(player.rate(), 0.0f);
+    }
+    player.setVolume(0.25f);
+    EXPECT_EQ(player.volume(), 0.25f);
+    player.setVolume(3.0f);
+    EXPECT_EQ(player.volume(), 1.0f);
+}
+
+TEST_F(PlayerTest, SeekLandsOnTheFrameAtTheRequestedTime)
+{
+    auto item = std::make_shared<PlayerItem>(QUrl::fromLocalFile(numberedClip()));
+    Player player(item);
+    auto output = std::make_shared<PlayerItemVideoOutput>();
+    item->addOutput(output);
+    item->addOutput(output); // twice is once
+
+    // Before any seek: the first frame.
+    VideoFramePtr first = waitForFrame(*output, output->currentItemTime());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(frameNumberOf(first->image), 0);
+    EXPECT_EQ(first->seconds(), 0.0);
+    EXPECT_EQ(first->image.size(), QSize(320, 240));
+    EXPECT_EQ(first->image.format(), QImage::Format_RGBA8888);
+    EXPECT_FALSE(output->hasNewFrameForItemTime(output->currentItemTime())) << "handed out already";
+
+    // Exactly on a frame, between two frames, before and after the key frame at 30, and back.
+    struct Case {
+        MediaTime to;
+        int frame;
+    };
+    for (const Case& c : {Case{MediaTime::make(37, 30), 37}, Case{MediaTime::make(750, 600), 37},
+                          Case{MediaTime::make(29, 30), 29}, Case{MediaTime::make(59, 30), 59},
+                          Case{MediaTime::make(1, 30), 1}}) {
+        player.seekToTime(c.to);
+        EXPECT_EQ(player.currentTime(), c.to) << "a paused player stands where it was sought";
+        VideoFramePtr frame = waitForFrame(*output, output->currentItemTime());
+        ASSERT_TRUE(frame) << c.to.seconds();
+        EXPECT_EQ(frameNumberOf(frame->image), c.frame) << c.to.seconds();
+        EXPECT_DOUBLE_EQ(frame->seconds(), c.frame / 30.0);
+    }
+
+    // Beyond the end: the time stops at the duration and the last frame shows.
+    player.seekToTime(MediaTime::make(100, 1));
+    EXPECT_EQ(player.currentTime(), item->duration());
+    VideoFramePtr last = waitForFrame(*output, output->currentItemTime());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(frameNumberOf(last->image), 59);
+
+    item->removeOutput(output);
+    EXPECT_FALSE(output->currentItemTime().isValid());
+}
+
+TEST_F(PlayerTest, PlayingHandsOutFramesInOrderAsTheClockReachesThem)
+{
+    auto item = std::make_shared<PlayerItem>(QUrl::fromLocalFile(numberedClip()));
+    Player player(item);
+    auto output = std::make_shared<PlayerItemVideoOutput>();
+    int wakeUps = 0;
+    QObject receiver;
+    QObject::connect(output.get(), &PlayerItemVideoOutput::newFrameAvailable, &receiver, [&] { ++wakeUps; },
+                     Qt::QueuedConnection);
+    item->addOutput(output);
+    ASSERT_TRUE(waitUntilSettled(*item));
+    player.setRate(2.0f);
+    std::vector<int> shown;
+    (void)QTest::qWaitFor([&] {
+        const MediaTime now = output->currentItemTime();
+        if (output->hasNewFrameForItemTime(now)) {
+            VideoFramePtr frame = output->copyFrameForItemTime(now);
+            EXPECT_LE(compare(frame->presentationTime, now), 0) << "no frame before its time";
+            shown.push_back(frameNumberOf(frame->image));
+        }
+        return item->isAtEnd() && !output->hasNewFrameForItemTime(output->currentItemTime());
+    }, waitMs);
+    ASSERT_TRUE(item->isAtEnd());
+    ASSERT_GE(shown.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.back(), 59);
+    EXPECT_GT(wakeUps, 0);
+}
+
+TEST_F(PlayerTest, AtTheEndTheTimeEqualsTheAssetDurationAndPlaybackStops)
+{
+    fixtures::ClipSpec silent;
+    silent.frameCount = 12;
+    fixtures::ClipSpec sounding = silent;
+    sounding.audio = true; // audio priming makes the tracks' lengths differ from the video's
+    fixtures::ClipSpec quickTime = silent;
+    quickTime.container = fixtures::Container::QuickTime;
+    quickTime.fpsNum = 25;
+    int n = 0;
+    for (const fixtures::ClipSpec& spec : {silent, sounding, quickTime}) {
+        const QUrl url = QUrl::fromLocalFile(makeClip(QStringLiteral("end%1.mp4").arg(n++), spec));
+        auto item = std::make_shared<PlayerItem>(url);
+        Player player(item);
+        player.play();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item->isAtEnd(); }, waitMs));
+        const double durationSeconds = Asset(url).duration().seconds();
+        EXPECT_EQ(item->currentTime().seconds(), durationSeconds);
+        EXPECT_EQ(player.currentTime().seconds(), durationSeconds);
+        EXPECT_EQ(compare(player.currentTime(), Asset(url).duration()), 0);
+        EXPECT_EQ(player.rate(), 0.0f) << "playback stops at the end";
+        QTest::qWait(100);
+        EXPECT_EQ(item->currentTime().seconds(), durationSeconds) << "and stays there";
+
+        // Sought back, it plays on at the rate that was asked for.
+        player.seekToTime(MediaTime::zero());
+        EXPECT_FALSE(item->isAtEnd());
+        EXPECT_EQ(player.rate(), 1.0f);
+    }
+}
+
+TEST_F(PlayerTest, ReplacingTheItemKeepsThePlayerAndItsRate)
+{
+    const QUrl url = QUrl::fromLocalFile(numberedClip());
+    auto first = std::make_shared<PlayerItem>(url);
+    Player player(first);
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentTime().seconds() > 0.2; }, waitMs));
+
+    auto second = std::make_shared<PlayerItem>(url);
+    player.replaceCurrentItemWithPlayerItem(second);
+    EXPECT_EQ(player.currentItem(), second);
+    EXPECT_EQ(player.rate(), 1.0f);
+    const MediaTime firstStoppedAt = first->currentTime();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->currentTime().seconds() > 0.2; }, waitMs));
+    EXPECT_EQ(first->currentTime(), firstStoppedAt) << "the replaced item no longer plays";
+
+    // A seek made before the new item is ready holds, as the rebuild of the preview relies on.
+    auto third = std::make_shared<PlayerItem>(url);
+    player.pause();
+    player.replaceCurrentItemWithPlayerItem(third);
+    player.seekToTime(MediaTime::make(600, 600));
+    auto output = std::make_shared<PlayerItemVideoOutput>();
+    third->addOutput(output);
+    ASSERT_TRUE(waitUntilSettled(*third));
+    EXPECT_EQ(player.currentTime(), MediaTime::make(1, 1));
+    VideoFramePtr frame = waitForFrame(*output, output->currentItemTime());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frameNumberOf(frame->image), 30);
+
+    player.replaceCurrentItemWithPlayerItem(nullptr);
+    EXPECT_EQ(player.currentItem(), nullptr);
+    EXPECT_EQ(player.currentTime(), MediaTime::zero());
+}
+
+TEST_F(PlayerTest, TheEmptyAddressNeverBecomesReadyAndNothingFails)
+{
+    auto item = std::make_shared<PlayerItem>(QUrl());
+    Player player(item);
+    auto output = std::make_shared<PlayerItemVideoOutput>();
+    item->addOutput(output);
+    player.play();
+    ASSERT_TRUE(waitUntilSettled(*item));
+    EXPECT_EQ(item->status(), PlayerItem::Status::Failed);
+    QTest::qWait(100);
+    EXPECT_EQ(player.currentTime().seconds(), 0.0);
+    EXPECT_FALSE(item->isAtEnd());
+    EXPECT_FALSE(output->hasNewFrameForItemTime(output->currentItemTime()));
+    EXPECT_FALSE(item->asset().isReadable());
+}
