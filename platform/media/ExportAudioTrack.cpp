@@ -1,0 +1,182 @@
+#include "platform/media/ExportAudioTrack.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include <cmath>
+
+namespace platform::media {
+
+namespace {
+constexpr int64_t aacBitRate = 128000;
+
+int chooseSampleRate(const AVCodec* codec, int wanted)
+{
+    const int* rates = codec->supported_samplerates;
+    if (!rates)
+        return wanted;
+    int best = rates[0];
+    for (; *rates; ++rates) {
+        if (*rates == wanted)
+            return wanted;
+        if (std::abs(*rates - wanted) < std::abs(best - wanted))
+            best = *rates;
+    }
+    return best;
+}
+
+} // namespace
+
+ExportAudioTrack::~ExportAudioTrack()
+{
+    av_channel_layout_uninit(&m_layout);
+}
+
+bool ExportAudioTrack::open(const CompositionSegment& segment, AVFormatContext* output, QString* error)
+{
+    if (!m_source.open(segment, AVMEDIA_TYPE_AUDIO, 1, error))
+        return false;
+    const AVCodecContext* decoder = m_source.decoder();
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec) {
+        *error = QStringLiteral("no AAC encoder");
+        return false;
+    }
+    const int channels = std::clamp(decoder->ch_layout.nb_channels, 1, 2);
+    av_channel_layout_default(&m_layout, channels);
+
+    m_encoder.reset(avcodec_alloc_context3(codec));
+    if (!m_encoder) {
+        *error = QStringLiteral("out of memory");
+        return false;
+    }
+    m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    m_encoder->sample_rate = chooseSampleRate(codec, decoder->sample_rate > 0 ? decoder->sample_rate : 48000);
+    av_channel_layout_copy(&m_encoder->ch_layout, &m_layout);
+    m_encoder->bit_rate = aacBitRate;
+    m_encoder->time_base = AVRational{1, m_encoder->sample_rate};
+    if (output->oformat->flags & AVFMT_GLOBALHEADER)
+        m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int rc = avcodec_open2(m_encoder.get(), codec, nullptr);
+    if (rc < 0) {
+        *error = QStringLiteral("cannot open the AAC encoder: %1").arg(avErrorText(rc));
+        return false;
+    }
+    m_stream = avformat_new_stream(output, nullptr);
+    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()) < 0) {
+        *error = QStringLiteral("cannot add the audio stream");
+        return false;
+    }
+    m_stream->time_base = m_encoder->time_base;
+    m_fifo.reset(av_audio_fifo_alloc(m_encoder->sample_fmt, channels, m_encoder->frame_size > 0 ? m_encoder->frame_size : 1024));
+    if (!m_fifo) {
+        *error = QStringLiteral("out of memory");
+        return false;
+    }
+    m_startSeconds = segment.sourceRange.start.seconds();
+    m_samplesWanted = std::llround(segment.sourceRange.duration.seconds() * m_encoder->sample_rate);
+    return true;
+}
+
+int ExportAudioTrack::fillFifo()
+{
+    const int frameSize = m_encoder->frame_size > 0 ? m_encoder->frame_size : 1024;
+    while (!m_sourceEnded && av_audio_fifo_size(m_fifo.get()) < frameSize) {
+        av_frame_unref(m_decoded.get());
+        int rc = m_source.nextFrame(m_decoded.get());
+        if (rc == AVERROR_EOF) {
+            m_sourceEnded = true;
+            break;
+        }
+        if (rc < 0)
+            return fail(QStringLiteral("decoding the audio failed"), rc);
+        AVFrame* in = m_decoded.get();
+        if (!m_resampler) {
+            AVChannelLayout inLayout{};
+            if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_default(&inLayout, in->ch_layout.nb_channels);
+            else
+                av_channel_layout_copy(&inLayout, &in->ch_layout);
+            SwrContext* raw = nullptr;
+            rc = swr_alloc_set_opts2(&raw, &m_layout, m_encoder->sample_fmt, m_encoder->sample_rate, &inLayout,
+                                     AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
+            av_channel_layout_uninit(&inLayout);
+            m_resampler.reset(raw);
+            if (rc >= 0)
+                rc = swr_init(m_resampler.get());
+            if (rc < 0)
+                return fail(QStringLiteral("cannot resample the audio"), rc);
+        }
+        if (m_skipSamples < 0) {
+            // The first frame fixes where the range's start lies in the output samples.
+            const double seconds = m_source.secondsOf(in);
+            const double lead = std::isnan(seconds) ? 0.0 : m_startSeconds - seconds;
+            m_skipSamples = std::max<int64_t>(0, std::llround(lead * m_encoder->sample_rate));
+        }
+        const int capacity = swr_get_out_samples(m_resampler.get(), in->nb_samples);
+        if (capacity <= 0)
+            continue;
+        FramePtr out = makeFrame();
+        out->nb_samples = capacity;
+        out->format = m_encoder->sample_fmt;
+        av_channel_layout_copy(&out->ch_layout, &m_layout);
+        out->sample_rate = m_encoder->sample_rate;
+        rc = av_frame_get_buffer(out.get(), 0);
+        if (rc < 0)
+            return fail(QStringLiteral("out of memory for audio"), rc);
+        const int converted = swr_convert(m_resampler.get(), out->data, capacity,
+                                          const_cast<const uint8_t**>(in->extended_data), in->nb_samples);
+        if (converted < 0)
+            return fail(QStringLiteral("resampling the audio failed"), converted);
+        int offset = 0;
+        int count = converted;
+        if (m_skipSamples > 0) {
+            const int skip = int(std::min<int64_t>(m_skipSamples, count));
+            m_skipSamples -= skip;
+            offset = skip;
+            count -= skip;
+        }
+        count = int(std::min<int64_t>(count, m_samplesWanted - m_samplesTaken));
+        if (count > 0) {
+            void* planes[AV_NUM_DATA_POINTERS];
+            const int bytesPerSample = av_get_bytes_per_sample(m_encoder->sample_fmt);
+            for (int c = 0; c < m_layout.nb_channels; ++c)
+                planes[c] = out->data[c] + size_t(offset) * bytesPerSample;
+            if (av_audio_fifo_write(m_fifo.get(), planes, count) < count)
+                return fail(QStringLiteral("out of memory for audio"), AVERROR(ENOMEM));
+            m_samplesTaken += count;
+        }
+        if (m_samplesTaken >= m_samplesWanted)
+            m_sourceEnded = true;
+    }
+    return 0;
+}
+
+int ExportAudioTrack::sendNextFrame()
+{
+    const int rc = fillFifo();
+    if (rc < 0)
+        return rc;
+    const int frameSize = m_encoder->frame_size > 0 ? m_encoder->frame_size : 1024;
+    const int count = std::min(av_audio_fifo_size(m_fifo.get()), frameSize);
+    if (count <= 0)
+        return AVERROR_EOF;
+    av_frame_unref(m_toEncode.get());
+    m_toEncode->nb_samples = count;
+    m_toEncode->format = m_encoder->sample_fmt;
+    av_channel_layout_copy(&m_toEncode->ch_layout, &m_layout);
+    m_toEncode->sample_rate = m_encoder->sample_rate;
+    int err = av_frame_get_buffer(m_toEncode.get(), 0);
+    if (err < 0)
+        return fail(QStringLiteral("out of memory for audio"), err);
+    av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(m_toEncode->data), count);
+    m_toEncode->pts = m_samplesSent;
+    m_samplesSent += count;
+    err = avcodec_send_frame(m_encoder.get(), m_toEncode.get());
+    if (err < 0)
+        return fail(QStringLiteral("encoding the audio failed"), err);
+    return 0;
+}
+
+} // namespace platform::media

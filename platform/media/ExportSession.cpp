@@ -1,0 +1,261 @@
+#include "platform/media/ExportSession.h"
+
+#include "platform/media/ExportAudioTrack.h"
+#include "platform/media/ExportVideoTrack.h"
+#include "platform/ui/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace platform::media {
+
+namespace {
+
+constexpr int presetWidth = 1280;
+constexpr int presetHeight = 720;
+
+const CompositionSegment* firstSegment(const Composition& composition, TrackKind kind)
+{
+    for (const CompositionTrack& track : composition.tracks())
+        if (track.kind() == kind)
+            return track.segments().empty() ? nullptr : &track.segments().front();
+    return nullptr;
+}
+
+// The same file, whether or not the output exists yet (then its folder's real path decides).
+bool sameFile(const QString& a, const QString& b)
+{
+    auto real = [](const QString& path) {
+        const QFileInfo info(path);
+        if (info.exists())
+            return info.canonicalFilePath();
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
+    };
+    return real(a) == real(b);
+}
+
+} // namespace
+
+QSize outputFrameSize(const QSize& source)
+{
+    const qint64 w = source.width(), h = source.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    qint64 outW = w, outH = h;
+    if (w > presetWidth || h > presetHeight) {
+        if (w * presetHeight > h * presetWidth) { // wider than 16:9: the width limits
+            outW = presetWidth;
+            outH = h * presetWidth / w;
+        } else {
+            outH = presetHeight;
+            outW = w * presetHeight / h;
+        }
+    }
+    return QSize(int(std::max<qint64>(2, outW & ~qint64(1))), int(std::max<qint64>(2, outH & ~qint64(1))));
+}
+
+ExportSession::ExportSession(const Composition& composition, const QString& presetName)
+    : m_composition(composition)
+    , m_presetName(presetName)
+{
+}
+
+ExportSession::~ExportSession()
+{
+    if (!m_thread.joinable())
+        return;
+    if (m_thread.get_id() == std::this_thread::get_id()) {
+        // Released by its own completion: the thread touches nothing of the session any more.
+        m_thread.detach();
+        return;
+    }
+    m_cancelRequested = true;
+    m_thread.join();
+}
+
+QString ExportSession::errorText() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_errorText;
+}
+
+void ExportSession::exportAsynchronously(std::function<void()> completion)
+{
+    Status expected = Status::Unknown;
+    if (!m_status.compare_exchange_strong(expected, Status::Waiting)) {
+        platform::systemLog(QStringLiteral("ExportSession: an export was asked for twice; the second is ignored"));
+        return;
+    }
+    m_completion = std::move(completion);
+    m_thread = std::thread([this] { run(); });
+}
+
+void ExportSession::run()
+{
+    m_status.store(Status::Exporting, std::memory_order_release);
+    QString error;
+    const Status outcome = exportFile(&error);
+    if (outcome == Status::Completed)
+        m_progress = 1.0f;
+    else
+        platform::systemLog(QStringLiteral("ExportSession: export to %1 %2%3")
+                                .arg(m_outputUrl.toString(),
+                                     outcome == Status::Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed"),
+                                     error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+    {
+        std::lock_guard lock(m_errorMutex);
+        m_errorText = error;
+    }
+    std::function<void()> completion = std::move(m_completion);
+    m_completion = nullptr;
+    m_status.store(outcome, std::memory_order_release);
+    if (completion)
+        completion();
+    // The completion may have released the session: nothing of it is touched from here on.
+}
+
+ExportSession::Status ExportSession::exportFile(QString* error)
+{
+    if (m_presetName != presetName1280x720) {
+        *error = QStringLiteral("unsupported preset \"%1\"").arg(m_presetName);
+        return Status::Failed;
+    }
+    if (!m_outputUrl.isLocalFile() || m_outputUrl.toLocalFile().isEmpty()) {
+        *error = QStringLiteral("the output address is not a file");
+        return Status::Failed;
+    }
+    const QString outputPath = m_outputUrl.toLocalFile();
+    const CompositionSegment* video = firstSegment(m_composition, TrackKind::Video);
+    const CompositionSegment* audio = firstSegment(m_composition, TrackKind::Audio);
+    if (!video && !audio) {
+        *error = QStringLiteral("the composition holds nothing to export");
+        return Status::Failed;
+    }
+    for (const CompositionSegment* segment : {video, audio})
+        if (segment && segment->source.isLocalFile() && sameFile(segment->source.toLocalFile(), outputPath)) {
+            *error = QStringLiteral("the output file %1 is the source being read; choose another path").arg(outputPath);
+            return Status::Failed;
+        }
+
+    // Written beside the output and renamed onto it at the end, so that a failure leaves nothing there.
+    const QFileInfo outputInfo(outputPath);
+    QTemporaryFile temporary(outputInfo.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(outputInfo.fileName())));
+    temporary.setAutoRemove(true);
+    if (!temporary.open()) {
+        *error = QStringLiteral("cannot write in %1: %2").arg(outputInfo.absolutePath(), temporary.errorString());
+        return Status::Failed;
+    }
+    const QByteArray temporaryPath = QFile::encodeName(temporary.fileName());
+    temporary.close();
+
+    AVFormatContext* rawOutput = nullptr;
+    int rc = avformat_alloc_output_context2(&rawOutput, nullptr, "mp4", temporaryPath.constData());
+    OutputFormatPtr output(rawOutput);
+    if (rc < 0 || !output) {
+        *error = QStringLiteral("cannot make an MPEG-4 file: %1").arg(avErrorText(rc));
+        return Status::Failed;
+    }
+
+    std::vector<std::unique_ptr<ExportTrack>> tracks;
+    if (video) {
+        auto track = std::make_unique<ExportVideoTrack>();
+        if (!track->open(*video, output.get(), error))
+            return Status::Failed;
+        tracks.push_back(std::move(track));
+    }
+    if (audio) {
+        auto track = std::make_unique<ExportAudioTrack>();
+        if (!track->open(*audio, output.get(), error))
+            return Status::Failed;
+        tracks.push_back(std::move(track));
+    }
+    const double totalSeconds = m_composition.duration().seconds();
+
+    rc = avio_open(&output->pb, temporaryPath.constData(), AVIO_FLAG_WRITE);
+    if (rc < 0) {
+        *error = QStringLiteral("cannot write %1: %2").arg(QString::fromUtf8(temporaryPath), avErrorText(rc));
+        return Status::Failed;
+    }
+    AVDictionary* options = nullptr;
+    if (m_optimizeForNetworkUse)
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    rc = avformat_write_header(output.get(), &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        *error = QStringLiteral("cannot write the file header: %1").arg(avErrorText(rc));
+        return Status::Failed;
+    }
+
+    // Interleave: always write the packet that comes first in time.
+    std::vector<PacketPtr> pending;
+    std::vector<bool> ended(tracks.size(), false);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        pending.push_back(makePacket());
+    auto refill = [&](size_t i) -> bool {
+        const int got = tracks[i]->receivePacket(pending[i].get());
+        if (got == AVERROR_EOF) {
+            ended[i] = true;
+            return true;
+        }
+        if (got < 0) {
+            *error = tracks[i]->errorText();
+            return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (!refill(i))
+            return Status::Failed;
+    for (;;) {
+        if (m_cancelRequested)
+            return Status::Cancelled;
+        size_t next = tracks.size();
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (ended[i])
+                continue;
+            if (next == tracks.size()
+                || av_compare_ts(pending[i]->dts, output->streams[pending[i]->stream_index]->time_base,
+                                 pending[next]->dts, output->streams[pending[next]->stream_index]->time_base) < 0)
+                next = i;
+        }
+        if (next == tracks.size())
+            break;
+        rc = av_interleaved_write_frame(output.get(), pending[next].get());
+        if (rc < 0) {
+            *error = QStringLiteral("cannot write to the file: %1").arg(avErrorText(rc));
+            return Status::Failed;
+        }
+        if (!refill(next))
+            return Status::Failed;
+        if (totalSeconds > 0) {
+            double done = totalSeconds;
+            for (size_t i = 0; i < tracks.size(); ++i)
+                if (!ended[i])
+                    done = std::min(done, tracks[i]->doneSeconds());
+            m_progress = float(std::clamp(done / totalSeconds, 0.0, 0.99));
+        }
+    }
+    rc = av_write_trailer(output.get());
+    if (rc < 0) {
+        *error = QStringLiteral("cannot finish the file: %1").arg(avErrorText(rc));
+        return Status::Failed;
+    }
+    output.reset(); // closes the file
+    if (std::rename(temporaryPath.constData(), QFile::encodeName(outputPath).constData()) != 0) {
+        *error = QStringLiteral("cannot move the finished file to %1: %2").arg(outputPath, QString::fromLocal8Bit(strerror(errno)));
+        return Status::Failed;
+    }
+    temporary.setAutoRemove(false); // it is the output now
+    return Status::Completed;
+}
+
+} // namespace platform::media

@@ -1,0 +1,42 @@
+#include "platform/media/ExportTrack.h"
+
+#include <algorithm>
+
+namespace platform::media {
+
+int ExportTrack::fail(const QString& what, int code)
+{
+    m_errorText = QStringLiteral("%1: %2").arg(what, avErrorText(code));
+    return code;
+}
+
+int ExportTrack::receivePacket(AVPacket* packet)
+{
+    for (;;) {
+        int rc = avcodec_receive_packet(m_encoder.get(), packet);
+        if (rc == 0) {
+            av_packet_rescale_ts(packet, m_encoder->time_base, m_stream->time_base);
+            packet->stream_index = m_stream->index;
+            if (packet->pts != AV_NOPTS_VALUE) {
+                const double end = double(packet->pts + packet->duration) * av_q2d(m_stream->time_base);
+                m_doneSeconds = std::max(m_doneSeconds, end);
+            }
+            return 0;
+        }
+        if (rc == AVERROR_EOF)
+            return rc;
+        if (rc != AVERROR(EAGAIN))
+            return fail(QStringLiteral("encoding failed"), rc);
+        if (m_flushed)
+            return AVERROR_EOF;
+        rc = sendNextFrame();
+        if (rc == AVERROR_EOF) {
+            m_flushed = true;
+            rc = avcodec_send_frame(m_encoder.get(), nullptr);
+        }
+        if (rc < 0 && rc != AVERROR_EOF)
+            return m_errorText.isEmpty() ? fail(QStringLiteral("encoding failed"), rc) : rc;
+    }
+}
+
+} // namespace platform::media

@@ -1,0 +1,43 @@
+#pragma once
+// One output track of an export: a composition segment decoded, cut to its range, re-encoded and
+// handed out as packets for the session's muxer. ExportVideoTrack and ExportAudioTrack fill in
+// how frames are made; the base drives the encoder. One thread (the session's).
+
+#include "platform/media/Composition.h"
+#include "platform/media/FFmpeg.h"
+#include "platform/media/SegmentDecoder.h"
+
+namespace platform::media {
+
+class ExportTrack {
+public:
+    virtual ~ExportTrack() = default;
+
+    // Opens the source and the encoder and adds the output stream to output (before its header
+    // is written). False with the reason in *error.
+    virtual bool open(const CompositionSegment& segment, AVFormatContext* output, QString* error) = 0;
+
+    // The next encoded packet, its times in the output stream's time base: 0 with a packet,
+    // AVERROR_EOF once the track is complete, another negative code on failure (see errorText).
+    int receivePacket(AVPacket* packet);
+    // How far the track has got, in seconds of the output.
+    double doneSeconds() const { return m_doneSeconds; }
+    const QString& errorText() const { return m_errorText; }
+
+protected:
+    // Hands the encoder its next frame (0), or tells that there are no more (AVERROR_EOF), or
+    // fails (another code, with m_errorText set).
+    virtual int sendNextFrame() = 0;
+
+    int fail(const QString& what, int code);
+
+    CodecContextPtr m_encoder;
+    AVStream* m_stream = nullptr;
+    double m_doneSeconds = 0;
+    QString m_errorText;
+
+private:
+    bool m_flushed = false;
+};
+
+} // namespace platform::media

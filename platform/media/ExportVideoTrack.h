@@ -1,0 +1,27 @@
+#pragma once
+// The video track of a 1280 x 720 export: the segment's frames from its start to its end, scaled
+// to outputFrameSize and encoded with libx264's defaults. Decodes with all cores.
+
+#include "platform/media/ExportTrack.h"
+
+namespace platform::media {
+
+class ExportVideoTrack : public ExportTrack {
+public:
+    bool open(const CompositionSegment& segment, AVFormatContext* output, QString* error) override;
+
+private:
+    int sendNextFrame() override;
+
+    SegmentDecoder m_source;
+    SwsPtr m_scaler;
+    FramePtr m_decoded = makeFrame();
+    FramePtr m_scaled = makeFrame();
+    double m_startSeconds = 0;
+    double m_endSeconds = 0;
+    double m_frameSeconds = 0;
+    int64_t m_lastPts = AV_NOPTS_VALUE;
+    bool m_ended = false;
+};
+
+} // namespace platform::media

@@ -1,0 +1,87 @@
+#include "platform/media/SegmentDecoder.h"
+
+namespace platform::media {
+
+bool SegmentDecoder::open(const CompositionSegment& segment, AVMediaType type, int threadCount, QString* error)
+{
+    QString why;
+    m_input = openInput(segment.source, &why);
+    if (!m_input) {
+        *error = QStringLiteral("cannot open %1: %2").arg(segment.source.toString(), why);
+        return false;
+    }
+    m_streamIndex = segment.sourceStreamIndex;
+    if (m_streamIndex < 0 || unsigned(m_streamIndex) >= m_input->nb_streams
+        || stream()->codecpar->codec_type != type) {
+        *error = QStringLiteral("%1 has no such %2 track").arg(segment.source.toString(), av_get_media_type_string(type));
+        return false;
+    }
+    const AVCodecParameters* par = stream()->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) {
+        *error = QStringLiteral("no decoder for %1").arg(avcodec_get_name(par->codec_id));
+        return false;
+    }
+    m_decoder.reset(avcodec_alloc_context3(codec));
+    int rc = m_decoder ? avcodec_parameters_to_context(m_decoder.get(), par) : AVERROR(ENOMEM);
+    if (rc >= 0) {
+        m_decoder->pkt_timebase = stream()->time_base;
+        m_decoder->thread_count = threadCount;
+        rc = avcodec_open2(m_decoder.get(), codec, nullptr);
+    }
+    if (rc < 0) {
+        *error = QStringLiteral("cannot open the %1 decoder: %2").arg(avcodec_get_name(par->codec_id), avErrorText(rc));
+        return false;
+    }
+
+    const AVRational tb = stream()->time_base;
+    if (m_input->start_time != AV_NOPTS_VALUE)
+        m_startPts = av_rescale_q(m_input->start_time, AV_TIME_BASE_Q, tb);
+    const MediaTime& start = segment.sourceRange.start;
+    if (start.isNumeric() && start.value > 0) {
+        const int64_t ts = m_startPts + av_rescale_q(start.value, AVRational{1, start.timescale}, tb);
+        rc = av_seek_frame(m_input.get(), m_streamIndex, ts, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) // decoding from the beginning reaches the start too, only later
+            av_seek_frame(m_input.get(), m_streamIndex, m_startPts, AVSEEK_FLAG_BACKWARD);
+    }
+    return true;
+}
+
+int SegmentDecoder::nextFrame(AVFrame* frame)
+{
+    for (;;) {
+        int rc = avcodec_receive_frame(m_decoder.get(), frame);
+        if (rc != AVERROR(EAGAIN))
+            return rc;
+        if (m_draining)
+            return AVERROR_EOF;
+        rc = av_read_frame(m_input.get(), m_packet.get());
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc < 0) {
+            if (rc != AVERROR_EOF)
+                return rc;
+            m_draining = true;
+            avcodec_send_packet(m_decoder.get(), nullptr);
+            continue;
+        }
+        if (m_packet->stream_index == m_streamIndex) {
+            rc = avcodec_send_packet(m_decoder.get(), m_packet.get());
+            // A damaged packet is skipped, as players do; the frames around it still come.
+            (void)rc;
+        }
+        av_packet_unref(m_packet.get());
+    }
+}
+
+double SegmentDecoder::secondsOf(const AVFrame* frame) const
+{
+    int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        pts = frame->pts;
+    if (pts == AV_NOPTS_VALUE)
+        return NAN;
+    return double(pts - m_startPts) * av_q2d(stream()->time_base);
+}
+
+} // namespace platform::media
