@@ -1,0 +1,249 @@
+#include "platform/gpu/FileMovieSource.h"
+
+#include "platform/gpu/FrameUpload.h"
+#include "platform/gpu/MovieWriter.h"
+#include "platform/gpu/ProcessingQueue.h"
+#include "platform/media/Asset.h"
+#include "platform/media/FFmpeg.h"
+#include "platform/media/FrameConverter.h"
+#include "platform/ui/Log.h"
+
+#include <QElapsedTimer>
+#include <chrono>
+#include <cmath>
+
+namespace platform::gpu {
+
+using media::MediaTime;
+
+namespace {
+// Frames converted and waiting for the processing queue: enough to keep the queue busy while the
+// next one decodes.
+constexpr int kFramesOnQueue = 2;
+constexpr auto kWaitSlice = std::chrono::milliseconds(2);
+}
+
+FileMovieSource::FileMovieSource(ProcessingQueue& queue, const QUrl& url) : MovieSource(queue), m_url(url) {}
+
+FileMovieSource::~FileMovieSource()
+{
+    stopReading();
+    detachAllTargets();
+}
+
+void FileMovieSource::setAudioEncodingTarget(const std::shared_ptr<MovieWriter>& writer)
+{
+    m_audioTarget = writer;
+    if (writer)
+        writer->setHasAudioTrack(true);
+}
+
+void FileMovieSource::enableSynchronizedEncodingUsingMovieWriter(const std::shared_ptr<MovieWriter>& writer)
+{
+    m_synchronizedWriter = writer;
+}
+
+void FileMovieSource::startProcessing()
+{
+    if (m_thread.joinable())
+        return;
+    m_stop = false;
+    m_progress = 0.0f;
+    m_thread = std::thread([this] { run(); });
+}
+
+void FileMovieSource::cancelProcessing()
+{
+    stopReading();
+    m_progress = 0.0f;
+    signalEndProcessingToTargets();
+}
+
+void FileMovieSource::stopReading()
+{
+    {
+        std::lock_guard lock(m_waitMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    // Frames already queued see the stop and deliver nothing.
+    queue().runSync([] {});
+}
+
+template <typename Ready>
+bool FileMovieSource::waitUntil(Ready ready)
+{
+    std::unique_lock lock(m_waitMutex);
+    while (!m_stop) {
+        if (ready())
+            return true;
+        m_wake.wait_for(lock, kWaitSlice);
+    }
+    return false;
+}
+
+void FileMovieSource::run()
+{
+    QString error;
+    media::InputFormatPtr input = media::openInput(m_url, &error);
+    if (!input) {
+        systemLog(QStringLiteral("Movie source: cannot read %1: %2").arg(m_url.toString(), error));
+        return;
+    }
+    int videoIndex = -1, audioIndex = -1;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO && videoIndex < 0 && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            videoIndex = int(i);
+        else if (type == AVMEDIA_TYPE_AUDIO && audioIndex < 0)
+            audioIndex = int(i);
+    }
+    if (videoIndex < 0) {
+        systemLog(QStringLiteral("Movie source: %1 has no video track").arg(m_url.toString()));
+        return;
+    }
+    if (m_audioTarget.expired())
+        audioIndex = -1;
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (int(i) != videoIndex && int(i) != audioIndex)
+            input->streams[i]->discard = AVDISCARD_ALL;
+
+    AVStream* videoStream = input->streams[videoIndex];
+    const AVCodec* codec = avcodec_find_decoder(videoStream->codecpar->codec_id);
+    media::CodecContextPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+    int rc = decoder ? avcodec_parameters_to_context(decoder.get(), videoStream->codecpar) : AVERROR_DECODER_NOT_FOUND;
+    if (rc >= 0) {
+        decoder->pkt_timebase = videoStream->time_base;
+        decoder->thread_count = 0;   // automatic: an export wants throughput, not first-frame latency
+        rc = avcodec_open2(decoder.get(), codec, nullptr);
+    }
+    if (rc < 0) {
+        systemLog(QStringLiteral("Movie source: cannot decode the video of %1: %2")
+                      .arg(m_url.toString(), media::avErrorText(rc)));
+        return;
+    }
+    if (audioIndex >= 0)
+        if (auto writer = m_audioTarget.lock())
+            writer->setAudioSourceFormat(input->streams[audioIndex]->codecpar, input->streams[audioIndex]->time_base);
+
+    const MediaTime duration = media::mediaDuration(input.get());
+    const float durationSeconds = duration.isNumeric() && duration.value > 0
+        ? float(duration.value) / float(duration.timescale) : 0.0f;
+    const AVRational videoTimeBase = videoStream->time_base;
+
+    media::FrameConverter converter;
+    media::FramePtr decoded = media::makeFrame();
+    media::PacketPtr packet = media::makePacket();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point pacingStart;
+    double pacingFirstSeconds = std::nan("");
+
+    auto videoReady = [this] {
+        if (m_framesOnQueue >= kFramesOnQueue)
+            return false;
+        auto writer = m_synchronizedWriter.lock();
+        return !writer || writer->isReadyForMoreVideo();
+    };
+    auto audioReady = [this] {
+        auto writer = m_synchronizedWriter.lock();
+        return !writer || writer->isReadyForMoreAudio();
+    };
+
+    // Hands every frame the decoder has ready to the processing queue; false once stopped.
+    auto passDecodedFrames = [&]() -> bool {
+        for (;;) {
+            const int received = avcodec_receive_frame(decoder.get(), decoded.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+                return true;
+            if (received < 0) {
+                systemLog(QStringLiteral("Movie source: decoding %1 failed: %2")
+                              .arg(m_url.toString(), media::avErrorText(received)));
+                return true;
+            }
+            const int64_t pts = decoded->best_effort_timestamp;
+            const MediaTime time = pts == AV_NOPTS_VALUE
+                ? MediaTime::invalid() : MediaTime::make(pts * videoTimeBase.num, videoTimeBase.den);
+            QImage image = converter.toRgba(decoded.get());
+            av_frame_unref(decoded.get());
+            if (image.isNull())
+                continue;
+            if (time.isNumeric() && durationSeconds > 0) {
+                const float read = (float(time.value) / float(time.timescale)) / durationSeconds;
+                // 1 means "every sample read": a frame at or past the stated duration stays below it.
+                m_progress = std::min(std::max(read, 0.0f), std::nextafter(1.0f, 0.0f));
+            }
+            if (playAtActualSpeed() && time.isNumeric()) {
+                if (std::isnan(pacingFirstSeconds)) {
+                    pacingFirstSeconds = time.seconds();
+                    pacingStart = Clock::now();
+                }
+                const auto due = pacingStart + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(time.seconds() - pacingFirstSeconds));
+                std::unique_lock lock(m_waitMutex);
+                m_wake.wait_until(lock, due, [this] { return m_stop.load(); });
+            }
+            if (!waitUntil(videoReady))
+                return false;
+            ++m_framesOnQueue;
+            queue().runAsync([this, image = std::move(image), time] {
+                if (!m_stop) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    if (GpuFramePtr frame = uploadFrame(queue(), image, time))
+                        deliverFrame(frame);
+                    reportFrameTime(double(timer.nsecsElapsed()) / 1e6);
+                }
+                --m_framesOnQueue;
+                m_wake.notify_all();
+            });
+        }
+    };
+
+    for (;;) {
+        if (m_stop)
+            return;
+        rc = av_read_frame(input.get(), packet.get());
+        if (rc == AVERROR_EOF)
+            break;
+        if (rc < 0) {
+            // A damaged file ends here: what was read so far counts as read.
+            systemLog(QStringLiteral("Movie source: reading %1 stopped: %2").arg(m_url.toString(), media::avErrorText(rc)));
+            break;
+        }
+        if (packet->stream_index == videoIndex) {
+            // A decoder with frames waiting takes no packet: hand those on first, then retry.
+            while ((rc = avcodec_send_packet(decoder.get(), packet.get())) == AVERROR(EAGAIN))
+                if (!passDecodedFrames())
+                    return;
+            av_packet_unref(packet.get());
+            if (rc < 0)
+                systemLog(QStringLiteral("Movie source: a packet of %1 could not be decoded: %2")
+                              .arg(m_url.toString(), media::avErrorText(rc)));
+            if (!passDecodedFrames())
+                return;
+        } else if (packet->stream_index == audioIndex) {
+            if (!waitUntil(audioReady))
+                return;
+            if (auto writer = m_audioTarget.lock())
+                writer->appendAudioPacket(media::PacketPtr(av_packet_clone(packet.get())));
+            av_packet_unref(packet.get());
+        } else {
+            av_packet_unref(packet.get());
+        }
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    if (!passDecodedFrames())
+        return;
+    // After the last frame on the queue: every sample has been read and handed on.
+    queue().runAsync([this] {
+        if (m_stop)
+            return;
+        m_progress = 1.0f;
+        signalEndProcessingToTargets();
+    });
+}
+
+} // namespace platform::gpu

@@ -1,0 +1,73 @@
+#pragma once
+// A movie source on a file: reads the first video track as frames and, when it has an audio
+// target, the first audio track as compressed packets for that target.
+//
+// Reading runs on a thread of its own: demuxing, decoding (libavcodec's automatic threads) and the
+// conversion to RGBA (FrameConverter) happen there; the processing queue only uploads and filters.
+// With synchronized encoding the source reads its next frame or packet only when the writer's
+// matching input can take it, so no frame is dropped for lack of room. When every sample has been
+// read and handed on, the progress becomes exactly 1 and the targets get the end of processing on
+// the processing queue.
+//
+// Progress (single precision, readable from any thread):
+//   0 before the first frame, and when not started, failed or cancelled;
+//   while reading, the presentation time of the last video frame taken from the file over the
+//   file's duration (kept below 1 until the end);
+//   exactly 1 once every sample has been read.
+//
+// A file that cannot be read, or has no video track, is logged; its progress stays 0 and no end of
+// processing is signalled.
+//
+// Ownership: the writers given for audio and synchronized encoding are watched, not owned; one
+// that goes away is simply no longer served. Destroying a source stops its reading at once and
+// signals nothing.
+
+#include "platform/gpu/MovieSource.h"
+
+#include <QUrl>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform::gpu {
+
+class MovieWriter;
+
+class FileMovieSource final : public MovieSource {
+public:
+    FileMovieSource(ProcessingQueue& queue, const QUrl& url);
+    ~FileMovieSource() override;
+
+    const QUrl& url() const { return m_url; }
+
+    // Makes the writer this source's audio target (it gets its audio input now).
+    void setAudioEncodingTarget(const std::shared_ptr<MovieWriter>& writer);
+    void enableSynchronizedEncodingUsingMovieWriter(const std::shared_ptr<MovieWriter>& writer);
+
+    void startProcessing() override;
+    void cancelProcessing() override;
+
+    float progress() const { return m_progress; }
+
+private:
+    void run();
+    // Waits until ready() holds or the source stops; false when it stopped.
+    template <typename Ready>
+    bool waitUntil(Ready ready);
+    void stopReading();
+
+    const QUrl m_url;
+    std::weak_ptr<MovieWriter> m_audioTarget;
+    std::weak_ptr<MovieWriter> m_synchronizedWriter;
+
+    std::atomic<float> m_progress{0.0f};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_framesOnQueue{0};
+    std::mutex m_waitMutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+};
+
+} // namespace platform::gpu

@@ -1,0 +1,374 @@
+#include "platform/gpu/MovieEncoder.h"
+
+#include "platform/media/FrameConverter.h"
+#include "platform/ui/Log.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace platform::gpu {
+
+using media::MediaTime;
+
+namespace {
+
+// The time in a time base, rounded to the nearest tick.
+int64_t ticks(const MediaTime& t, AVRational timeBase)
+{
+    return av_rescale_q(t.value, AVRational{1, t.timescale}, timeBase);
+}
+
+MediaTime packetTime(const AVPacket* packet, AVRational timeBase)
+{
+    const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (pts == AV_NOPTS_VALUE || timeBase.den <= 0)
+        return MediaTime::invalid();
+    return MediaTime::make(pts * timeBase.num, timeBase.den);
+}
+
+} // namespace
+
+MovieEncoder::MovieEncoder(const QString& path, QSize frameSize) : m_path(path), m_frameSize(frameSize)
+{
+    AVFormatContext* raw = nullptr;
+    const QByteArray name = path.toUtf8();
+    int rc = avformat_alloc_output_context2(&raw, av_guess_format("mov", nullptr, nullptr), nullptr, name.constData());
+    m_output.reset(raw);
+    if (rc < 0 || !m_output) {
+        fail(QStringLiteral("cannot make a QuickTime muxer"), rc);
+    } else if (frameSize.isEmpty() || frameSize.width() % 2 || frameSize.height() % 2) {
+        systemLog(QStringLiteral("Movie writer: frame size %1x%2 is not an even, non-empty size")
+                      .arg(frameSize.width()).arg(frameSize.height()));
+    } else if ((rc = avio_open(&m_output->pb, name.constData(), AVIO_FLAG_WRITE)) < 0) {
+        fail(QStringLiteral("cannot create the file"), rc);
+    } else {
+        m_valid = true;
+    }
+    m_broken = !m_valid;
+    m_thread = std::thread([this] { run(); });
+}
+
+MovieEncoder::~MovieEncoder()
+{
+    finish();
+}
+
+void MovieEncoder::fail(const QString& what, int errorCode)
+{
+    systemLog(QStringLiteral("Movie writer %1: %2: %3").arg(m_path, what, media::avErrorText(errorCode)));
+    m_broken = true;
+}
+
+void MovieEncoder::setAudioFormat(const AVCodecParameters* parameters, AVRational timeBase)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_audioParameters || !parameters || m_finishing)
+        return;
+    m_audioParameters.reset(avcodec_parameters_alloc());
+    if (m_audioParameters && avcodec_parameters_copy(m_audioParameters.get(), parameters) < 0)
+        m_audioParameters.reset();
+    m_audioTimeBase = timeBase;
+}
+
+void MovieEncoder::appendVideo(media::FramePtr rgba, MediaTime presentationTime)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_finishing)
+            return;
+        m_items.push_back(Item{std::move(rgba), presentationTime, nullptr});
+        ++m_pendingVideo;
+    }
+    m_wake.notify_one();
+}
+
+void MovieEncoder::appendAudio(media::PacketPtr packet)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_finishing)
+            return;
+        m_items.push_back(Item{nullptr, {}, std::move(packet)});
+        ++m_pendingAudio;
+    }
+    m_wake.notify_one();
+}
+
+void MovieEncoder::finish()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_finishing) {
+            m_finishing = true;
+            Item last;
+            last.finish = true;
+            m_items.push_back(std::move(last));
+        }
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void MovieEncoder::run()
+{
+    for (;;) {
+        Item item;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return !m_items.empty(); });
+            item = std::move(m_items.front());
+            m_items.pop_front();
+        }
+        if (item.finish) {
+            closeFile();
+            return;
+        }
+        if (item.picture) {
+            handleVideo(std::move(item.picture), item.time);
+            --m_pendingVideo;
+        } else if (item.packet) {
+            handleAudio(std::move(item.packet));
+            --m_pendingAudio;
+        }
+    }
+}
+
+void MovieEncoder::handleVideo(media::FramePtr picture, MediaTime time)
+{
+    if (m_broken)
+        return;
+    if (!time.isNumeric()) {
+        systemLog(QStringLiteral("Movie writer: frame left out, its time is not valid"));
+        return;
+    }
+    const MediaTime previous = m_firstPicture ? m_firstPictureTime : m_lastVideoTime;
+    if (previous.isValid() && compare(time, previous) <= 0) {
+        systemLog(QStringLiteral("Movie writer: frame at %1 s left out, its time repeats or goes back")
+                      .arg(time.seconds()));
+        return;
+    }
+    if (!m_headerWritten) {
+        if (!m_firstPicture) {
+            // Held until the next picture shows the frame rate the encoder is told.
+            m_firstPicture = std::move(picture);
+            m_firstPictureTime = time;
+            return;
+        }
+        const double interval = time.seconds() - m_firstPictureTime.seconds();
+        if (!startFile(av_d2q(1.0 / interval, 100000)))
+            return;
+        encodePicture(m_firstPicture.get(), m_firstPictureTime);
+        m_firstPicture.reset();
+    }
+    encodePicture(picture.get(), time);
+}
+
+void MovieEncoder::handleAudio(media::PacketPtr packet)
+{
+    if (m_broken)
+        return;
+    if (!m_headerWritten) {
+        m_earlyAudio.push_back(std::move(packet));
+        return;
+    }
+    writeAudio(std::move(packet));
+}
+
+bool MovieEncoder::startFile(AVRational frameRate)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec) {
+        systemLog(QStringLiteral("Movie writer %1: libx264 is not available").arg(m_path));
+        m_broken = true;
+        return false;
+    }
+    const MediaTime first = m_firstPicture ? m_firstPictureTime : MediaTime::zero();
+    m_video.reset(avcodec_alloc_context3(codec));
+    m_video->width = m_frameSize.width();
+    m_video->height = m_frameSize.height();
+    m_video->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_video->time_base = AVRational{1, first.timescale > 0 ? first.timescale : 600};
+    m_video->framerate = frameRate.num > 0 && frameRate.den > 0 ? frameRate : AVRational{30, 1};
+    m_video->thread_count = 0;   // libx264's own automatic threads, as its defaults have them
+    // Tagged with the matrix the pictures are converted with (the same choice the decoder makes).
+    const int swsColorSpace = media::chosenSwsColorSpace(AVCOL_SPC_UNSPECIFIED, m_frameSize.height());
+    const bool hd = swsColorSpace == SWS_CS_ITU709;
+    m_video->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    m_video->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
+    m_video->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
+    m_video->color_range = AVCOL_RANGE_MPEG;
+    if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
+        m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int rc = avcodec_open2(m_video.get(), codec, nullptr);
+    if (rc < 0) {
+        fail(QStringLiteral("cannot open the H.264 encoder"), rc);
+        return false;
+    }
+    m_videoStream = avformat_new_stream(m_output.get(), nullptr);
+    if (!m_videoStream || (rc = avcodec_parameters_from_context(m_videoStream->codecpar, m_video.get())) < 0) {
+        fail(QStringLiteral("cannot add the video track"), rc);
+        return false;
+    }
+    m_videoStream->time_base = m_video->time_base;
+
+    AVRational audioTimeBase{0, 1};
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_audioParameters) {
+            m_audioStream = avformat_new_stream(m_output.get(), nullptr);
+            if (!m_audioStream || (rc = avcodec_parameters_copy(m_audioStream->codecpar, m_audioParameters.get())) < 0) {
+                fail(QStringLiteral("cannot add the audio track"), rc);
+                return false;
+            }
+            m_audioStream->codecpar->codec_tag = 0;
+            m_audioStream->time_base = m_audioTimeBase;
+            audioTimeBase = m_audioTimeBase;
+        }
+    }
+
+    m_toYuv.reset(sws_getContext(m_frameSize.width(), m_frameSize.height(), AV_PIX_FMT_RGBA,
+                                 m_frameSize.width(), m_frameSize.height(), AV_PIX_FMT_YUV420P,
+                                 SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+    m_yuv = media::makeFrame();
+    if (!m_toYuv || !m_yuv) {
+        systemLog(QStringLiteral("Movie writer %1: cannot convert pictures for the encoder").arg(m_path));
+        m_broken = true;
+        return false;
+    }
+    sws_setColorspaceDetails(m_toYuv.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                             sws_getCoefficients(swsColorSpace), 0, 0, 1 << 16, 1 << 16);
+    m_yuv->format = AV_PIX_FMT_YUV420P;
+    m_yuv->width = m_frameSize.width();
+    m_yuv->height = m_frameSize.height();
+    if ((rc = av_frame_get_buffer(m_yuv.get(), 0)) < 0) {
+        fail(QStringLiteral("cannot allocate a picture"), rc);
+        return false;
+    }
+
+    // A fragment every second: an interrupted file keeps everything up to its last fragment.
+    AVDictionary* options = nullptr;
+    // delay_moov: the moov waits for the first fragment, so its edit list can start the movie at
+    // the first picture's time even though B-frames make the first decoding time earlier.
+    av_dict_set(&options, "movflags", "delay_moov+default_base_moof+frag_keyframe", 0);
+    av_dict_set(&options, "frag_duration", "1000000", 0);
+    rc = avformat_write_header(m_output.get(), &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        fail(QStringLiteral("cannot write the header"), rc);
+        return false;
+    }
+    m_headerWritten = true;
+
+    // The session starts at the earliest sample: the first picture or audio that came before it.
+    m_sessionStart = first;
+    for (const media::PacketPtr& packet : m_earlyAudio) {
+        const MediaTime t = packetTime(packet.get(), audioTimeBase);
+        if (t.isNumeric() && compare(t, m_sessionStart) < 0)
+            m_sessionStart = t;
+    }
+    std::deque<media::PacketPtr> early;
+    early.swap(m_earlyAudio);
+    for (media::PacketPtr& packet : early)
+        writeAudio(std::move(packet));
+    return true;
+}
+
+void MovieEncoder::encodePicture(const AVFrame* rgba, MediaTime time)
+{
+    if (m_broken)
+        return;
+    const int64_t pts = ticks(time, m_video->time_base) - ticks(m_sessionStart, m_video->time_base);
+    if (m_lastVideoPts != AV_NOPTS_VALUE && pts <= m_lastVideoPts) {
+        systemLog(QStringLiteral("Movie writer: frame at %1 s left out, its time repeats").arg(time.seconds()));
+        return;
+    }
+    int rc = av_frame_make_writable(m_yuv.get());
+    if (rc < 0) {
+        fail(QStringLiteral("cannot reuse a picture"), rc);
+        return;
+    }
+    sws_scale(m_toYuv.get(), rgba->data, rgba->linesize, 0, rgba->height, m_yuv->data, m_yuv->linesize);
+    m_yuv->pts = pts;
+    if ((rc = avcodec_send_frame(m_video.get(), m_yuv.get())) < 0) {
+        fail(QStringLiteral("cannot encode a frame"), rc);
+        return;
+    }
+    m_lastVideoPts = pts;
+    m_lastVideoTime = time;
+    drainEncoder();
+}
+
+void MovieEncoder::drainEncoder()
+{
+    media::PacketPtr packet = media::makePacket();
+    for (;;) {
+        const int rc = avcodec_receive_packet(m_video.get(), packet.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return;
+        if (rc < 0) {
+            fail(QStringLiteral("cannot encode a frame"), rc);
+            return;
+        }
+        if (packet->duration <= 0)   // the last sample of a fragment needs its own duration
+            packet->duration = av_rescale_q(1, av_inv_q(m_video->framerate), m_video->time_base);
+        av_packet_rescale_ts(packet.get(), m_video->time_base, m_videoStream->time_base);
+        packet->stream_index = m_videoStream->index;
+        if (const int wrc = av_interleaved_write_frame(m_output.get(), packet.get()); wrc < 0) {
+            fail(QStringLiteral("cannot write a video sample"), wrc);
+            return;
+        }
+    }
+}
+
+void MovieEncoder::writeAudio(media::PacketPtr packet)
+{
+    if (!m_audioStream || m_broken)
+        return;
+    AVRational timeBase;
+    {
+        std::lock_guard lock(m_mutex);
+        timeBase = m_audioTimeBase;
+    }
+    const MediaTime t = packetTime(packet.get(), timeBase);
+    if (t.isNumeric() && compare(t, m_sessionStart) < 0) {
+        systemLog(QStringLiteral("Movie writer: audio at %1 s left out, before the session start").arg(t.seconds()));
+        return;
+    }
+    const int64_t shift = ticks(m_sessionStart, timeBase);
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts -= shift;
+    if (packet->dts != AV_NOPTS_VALUE)
+        packet->dts -= shift;
+    av_packet_rescale_ts(packet.get(), timeBase, m_audioStream->time_base);
+    packet->stream_index = m_audioStream->index;
+    packet->pos = -1;
+    if (const int rc = av_interleaved_write_frame(m_output.get(), packet.get()); rc < 0)
+        fail(QStringLiteral("cannot write an audio sample"), rc);
+}
+
+void MovieEncoder::closeFile()
+{
+    if (!m_valid)
+        return;
+    if (!m_broken && !m_headerWritten) {
+        // One picture or none: the file still gets its header and its one frame.
+        if (startFile(AVRational{30, 1}) && m_firstPicture)
+            encodePicture(m_firstPicture.get(), m_firstPictureTime);
+        m_firstPicture.reset();
+    }
+    if (!m_broken && m_video) {
+        if (const int rc = avcodec_send_frame(m_video.get(), nullptr); rc < 0)
+            fail(QStringLiteral("cannot flush the encoder"), rc);
+        else
+            drainEncoder();
+    }
+    if (m_headerWritten) {
+        if (const int rc = av_write_trailer(m_output.get()); rc < 0)
+            fail(QStringLiteral("cannot finish the file"), rc);
+    }
+    m_output.reset();   // closes the file
+}
+
+} // namespace platform::gpu

@@ -1,0 +1,13 @@
+#include "platform/gpu/MovieSource.h"
+
+#include "platform/ui/Log.h"
+
+namespace platform::gpu {
+
+void MovieSource::reportFrameTime(double milliseconds) const
+{
+    if (m_runBenchmark)
+        systemLog(QStringLiteral("Current frame time : %1 ms").arg(milliseconds, 0, 'f', 3));
+}
+
+} // namespace platform::gpu

@@ -1,0 +1,109 @@
+#pragma once
+// The end of an export: draws every frame it receives over the whole of its frame size (the
+// picture is stretched, never letterboxed), reads it back without stalling the processing queue
+// (a ring of pixel-buffer objects, completed a few frames later) and hands it to a MovieEncoder,
+// which encodes on its own thread into a QuickTime movie (see MovieEncoder.h for the file).
+//
+// Life: made on a path and a frame size (the file is created at once; a failure is logged and the
+// writer then drops everything) -> startRecording -> frames and audio -> finishRecording. Frames
+// that arrive before startRecording or after finishRecording are left out.
+//
+// Audio: with passthrough on, a source that is told to use this writer as its audio target calls
+// setHasAudioTrack (which gives the writer its audio input, passthrough as set at that moment),
+// then setAudioSourceFormat with its first audio track, then appendAudioPacket for each packet,
+// copied into the file unchanged.
+//
+// Synchronized encoding: a source reads its next frame or packet only when isReadyForMoreVideo()
+// or isReadyForMoreAudio() says the matching input can take it. A frame or packet that arrives when
+// the input is full after all is left out with a log line.
+//
+// End of processing: runs the completion block once, on the signalling thread (with none set, it
+// finishes recording).
+//
+// finishRecording: at most once in the writer's life. On the main thread it marks the inputs
+// finished and finishes the file before returning (waiting for the processing queue and the
+// encoder). From any other thread it only queues that work onto the main thread: waiting there
+// could deadlock against a detach on the main thread, which waits for the processing queue.
+//
+// Threads: frames arrive on the processing queue; the other members may be called from any thread.
+
+#include "platform/gpu/ImageGraph.h"
+#include "platform/media/FFmpeg.h"
+
+#include <QSize>
+#include <QString>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QObject;
+
+namespace platform::gpu {
+
+class MovieEncoder;
+class ShaderPass;
+
+class MovieWriter final : public ImageConsumer {
+public:
+    MovieWriter(ProcessingQueue& queue, const QString& path, QSize frameSize);
+    ~MovieWriter() override;
+
+    QSize frameSize() const { return m_frameSize; }
+
+    void setShouldPassthroughAudio(bool passthrough) { m_passthroughAudio = passthrough; }
+    bool shouldPassthroughAudio() const { return m_passthroughAudio; }
+    void setHasAudioTrack(bool hasAudioTrack);
+    bool hasAudioTrack() const { return m_hasAudioTrack; }
+    void setAudioSourceFormat(const AVCodecParameters* parameters, AVRational timeBase);
+    void appendAudioPacket(media::PacketPtr packet);
+
+    bool isReadyForMoreVideo() const;
+    bool isReadyForMoreAudio() const;
+
+    void startRecording();
+    void finishRecording();
+    // True once the file has been finished (or could never be written).
+    bool isFinished() const { return m_finished; }
+
+    void setCompletionBlock(std::function<void()> completion);
+
+    void newFrame(const GpuFramePtr& frame) override;
+    void endProcessing() override;
+
+private:
+    enum class State { Idle, Recording, Finished };
+    struct Readback {
+        unsigned buffer = 0;
+        void* fence = nullptr;
+        media::MediaTime time;
+    };
+    int videoInFlight() const;
+    void finishNow();
+    void completeOldestReadback();   // processing queue
+    void releaseGl();                // processing queue
+
+    ProcessingQueue& m_queue;
+    const QSize m_frameSize;
+    std::unique_ptr<MovieEncoder> m_encoder;
+    std::unique_ptr<QObject> m_mainThreadContext;
+
+    std::atomic<State> m_state{State::Idle};
+    std::atomic<bool> m_passthroughAudio{false};
+    std::atomic<bool> m_hasAudioTrack{false};
+    std::atomic<bool> m_finishRequested{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_completionRun{false};
+    std::atomic<int> m_readbacksInFlight{0};
+
+    std::mutex m_completionMutex;
+    std::function<void()> m_completion;
+
+    // Processing queue only.
+    std::unique_ptr<ShaderPass> m_scalePass;
+    std::deque<Readback> m_pendingReadbacks;
+    std::vector<unsigned> m_idleBuffers;
+};
+
+} // namespace platform::gpu

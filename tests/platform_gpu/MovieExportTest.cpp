@@ -1,0 +1,314 @@
+// Re-encoding generated clips through the pipeline: the file source, a filter and the movie
+// writer, checked on the files they produce.
+
+#include "GpuTestSupport.h"
+#include "MovieProbe.h"
+
+#include "MediaFixture.h"
+#include "platform/gpu/ColorInvertFilter.h"
+#include "platform/gpu/FileMovieSource.h"
+#include "platform/gpu/ImageInput.h"
+#include "platform/gpu/MovieWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <cmath>
+
+using namespace platform::gpu;
+using platform::media::MediaTime;
+
+namespace {
+
+class MovieExport : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QString clip(const QString& name, fixtures::ClipSpec spec)
+    {
+        const QString file = path(name);
+        QString error;
+        EXPECT_TRUE(fixtures::makeClip(file, spec, &error)) << error.toStdString();
+        return file;
+    }
+
+    // Source -> writer (straight, or through a filter), synchronized, audio passed through; waits
+    // for the end of reading and finishes the file. Returns the source's progress at the end.
+    float reencode(const QString& input, const QString& output, ImageOutput* filter = nullptr,
+                   ImageConsumer* filterInput = nullptr)
+    {
+        FileMovieSource source(gputest::queue(), QUrl::fromLocalFile(input));
+        auto writer = std::make_shared<MovieWriter>(gputest::queue(), output, QSize(1280, 720));
+        if (filter) {
+            source.addTarget(filterInput);
+            filter->addTarget(writer.get());
+        } else {
+            source.addTarget(writer.get());
+        }
+        writer->setShouldPassthroughAudio(true);
+        source.setAudioEncodingTarget(writer);
+        source.enableSynchronizedEncodingUsingMovieWriter(writer);
+        source.startProcessing();
+        writer->startRecording();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return source.progress() == 1.0f; }, 60000));
+        const float progress = source.progress();
+        if (filter)
+            filter->removeTarget(writer.get());   // the writer finishes inside the detach
+        EXPECT_TRUE(QTest::qWaitFor([&] { return writer->isFinished(); }, 10000));
+        return progress;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+void paintHalves(bool sideBySide, QImage& image)
+{
+    image.fill(Qt::red);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (sideBySide ? x >= image.width() / 2 : y >= image.height() / 2)
+                image.setPixelColor(x, y, Qt::blue);
+}
+
+bool reddish(QColor c) { return c.red() > 180 && c.blue() < 80; }
+bool bluish(QColor c) { return c.blue() > 180 && c.red() < 80; }
+
+} // namespace
+
+// Whatever the source's size and shape, the file is a QuickTime H.264 movie of exactly 1280 x 720
+// with the whole picture stretched over it, never rotated.
+TEST_F(MovieExport, everySourceSizeIsStretchedTo1280x720)
+{
+    struct Case { int width, height; bool sideBySide; };
+    for (const Case c : {Case{1920, 1080, true}, Case{640, 480, true}, Case{1080, 1920, false}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.width).arg(c.height).toStdString());
+        fixtures::ClipSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.frameCount = 4;
+        spec.paint = [&](int, QImage& image) { paintHalves(c.sideBySide, image); };
+        const QString out = path(QStringLiteral("out-%1x%2.mp4").arg(c.width).arg(c.height));
+        EXPECT_EQ(reencode(clip(QStringLiteral("in-%1x%2.mp4").arg(c.width).arg(c.height), spec), out), 1.0f);
+
+        const auto probe = gputest::probeMovie(out, true);
+        ASSERT_TRUE(probe.opened);
+        EXPECT_EQ(probe.majorBrand, QByteArray("qt  "));
+        EXPECT_EQ(probe.videoCodec, QStringLiteral("h264"));
+        EXPECT_EQ(probe.width, 1280);
+        EXPECT_EQ(probe.height, 720);
+        ASSERT_EQ(probe.pictures.size(), size_t(gputest::probeMovie(path(QStringLiteral("in-%1x%2.mp4").arg(c.width).arg(c.height))).decodedFrames));
+        const QImage& picture = probe.pictures.back();
+        if (c.sideBySide) {   // the halves meet at the middle column, whatever the source's aspect
+            EXPECT_TRUE(reddish(picture.pixelColor(620, 360)));
+            EXPECT_TRUE(bluish(picture.pixelColor(660, 360)));
+            EXPECT_TRUE(reddish(picture.pixelColor(2, 2)));
+            EXPECT_TRUE(bluish(picture.pixelColor(1277, 717)));
+        } else {              // a portrait picture is squeezed, top stays top
+            EXPECT_TRUE(reddish(picture.pixelColor(640, 340)));
+            EXPECT_TRUE(bluish(picture.pixelColor(640, 380)));
+            EXPECT_TRUE(reddish(picture.pixelColor(2, 2)));
+            EXPECT_TRUE(bluish(picture.pixelColor(1277, 717)));
+        }
+    }
+}
+
+TEST_F(MovieExport, frameTimesAreKeptAndAudioIsCopiedByteForByte)
+{
+    fixtures::ClipSpec spec;
+    spec.fpsNum = 25;
+    spec.frameCount = 40;
+    spec.audio = true;
+    const QString in = clip(QStringLiteral("audio.mp4"), spec);
+    const QString out = path(QStringLiteral("audio-out.mp4"));
+    ColorInvertFilter filter(gputest::queue());
+    EXPECT_EQ(reencode(in, out, &filter, &filter), 1.0f);
+
+    const auto source = gputest::probeMovie(in);
+    const auto written = gputest::probeMovie(out);
+    ASSERT_TRUE(written.opened);
+    EXPECT_EQ(written.audioTracks, 1);
+    ASSERT_EQ(written.videoTimes.size(), source.videoTimes.size());
+    // Every frame keeps its time, relative to the session's start.
+    const double shift = written.videoTimes.front() - source.videoTimes.front();
+    EXPECT_LT(std::abs(shift), 0.05);
+    for (size_t i = 0; i < source.videoTimes.size(); ++i)
+        EXPECT_NEAR(written.videoTimes[i] - shift, source.videoTimes[i], 1e-4) << i;
+    ASSERT_FALSE(source.audioPackets.empty());
+    EXPECT_EQ(written.audioPackets, source.audioPackets);
+}
+
+TEST_F(MovieExport, noAudioTrackWithoutSourceAudio)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 10;
+    const QString in = clip(QStringLiteral("silent.mp4"), spec);
+    const QString out = path(QStringLiteral("silent-out.mp4"));
+    reencode(in, out);
+    const auto source = gputest::probeMovie(in);
+    const auto written = gputest::probeMovie(out);
+    EXPECT_EQ(written.audioTracks, 0);
+    EXPECT_EQ(written.videoTimes, source.videoTimes);   // no audio: the times are the source's exactly
+}
+
+TEST_F(MovieExport, invalidAndRepeatedTimesAreLeftOut)
+{
+    const QString out = path(QStringLiteral("repeats.mov"));
+    {
+        MovieWriter writer(gputest::queue(), out, QSize(320, 240));
+        ImageInput input(gputest::queue());
+        input.addTarget(&writer);
+        writer.startRecording();
+        const QImage picture = gputest::filled(QSize(64, 48), Qt::green);
+        for (const MediaTime& t : {MediaTime::make(0, 30), MediaTime::make(1, 30), MediaTime::make(1, 30),
+                                   MediaTime::make(2, 60), MediaTime::invalid(), MediaTime::make(2, 30),
+                                   MediaTime::indefinite(), MediaTime::make(3, 30)})
+            input.processImage(picture, t);
+        writer.finishRecording();
+        EXPECT_TRUE(writer.isFinished());
+    }
+    const auto probe = gputest::probeMovie(out);
+    ASSERT_EQ(probe.videoTimes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(probe.videoTimes[i], double(i) / 30, 1e-6);
+    EXPECT_EQ(probe.width, 320);
+    EXPECT_EQ(probe.height, 240);
+}
+
+// The file is written in one-second fragments: a copy cut off part-way (as a crash would leave
+// it) still decodes up to the cut.
+TEST_F(MovieExport, aFileCutOffPartWayStillPlaysUpToTheCut)
+{
+    const QString out = path(QStringLiteral("whole.mov"));
+    {
+        MovieWriter writer(gputest::queue(), out, QSize(320, 240));
+        ImageInput input(gputest::queue());
+        input.addTarget(&writer);
+        writer.startRecording();
+        for (int i = 0; i < 120; ++i) {   // 4 s at 30 fps
+            ASSERT_TRUE(QTest::qWaitFor([&] { return writer.isReadyForMoreVideo(); }, 5000));
+            input.processImage(gputest::filled(QSize(320, 240), QColor::fromHsv(i * 3, 200, 200)),
+                               MediaTime::make(i, 30));
+        }
+        writer.finishRecording();
+    }
+    QFile whole(out);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = path(QStringLiteral("cut.mov"));
+    QFile cutFile(cut);
+    ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
+    cutFile.write(bytes.left(bytes.size() * 6 / 10));
+    cutFile.close();
+
+    const auto probe = gputest::probeMovie(cut);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_GE(probe.decodedFrames, 30);
+    EXPECT_LT(probe.decodedFrames, 120);
+    EXPECT_EQ(gputest::probeMovie(out).decodedFrames, 120);
+}
+
+TEST_F(MovieExport, progressRunsFromZeroToExactlyOne)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 45;
+    const QString in = clip(QStringLiteral("progress.mp4"), spec);
+    FileMovieSource source(gputest::queue(), QUrl::fromLocalFile(in));
+    gputest::RecordingTarget target;
+    source.addTarget(&target);
+    EXPECT_EQ(source.progress(), 0.0f);
+    std::vector<float> seen;
+    source.startProcessing();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        seen.push_back(source.progress());
+        return source.progress() == 1.0f;
+    }, 30000));
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end() - 1, [](float p) { return p < 1.0f; }));
+    EXPECT_EQ(target.frameCount(), gputest::probeMovie(in).decodedFrames);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target.endCount() == 1; }, 1000));
+    EXPECT_NE(target.lastEndThread(), QThread::currentThread());   // signalled on the queue
+}
+
+TEST_F(MovieExport, anUnreadableFileStaysAtZeroAndSignalsNothing)
+{
+    const QString fake = path(QStringLiteral("fake.mp4"));
+    QFile file(fake);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a movie");
+    file.close();
+    FileMovieSource source(gputest::queue(), QUrl::fromLocalFile(fake));
+    gputest::RecordingTarget target;
+    source.addTarget(&target);
+    source.startProcessing();
+    QTest::qWait(300);
+    EXPECT_EQ(source.progress(), 0.0f);
+    EXPECT_EQ(target.endCount(), 0);
+}
+
+TEST_F(MovieExport, cancelStopsFramesSignalsTheEndAndKeepsTargets)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 90;
+    const QString in = clip(QStringLiteral("cancel.mp4"), spec);
+    FileMovieSource source(gputest::queue(), QUrl::fromLocalFile(in));
+    source.setPlayAtActualSpeed(true);   // 3 s at its own speed: still running when cancelled
+    gputest::RecordingTarget target;
+    source.addTarget(&target);
+    source.startProcessing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.frameCount() >= 3; }, 10000));
+    source.cancelProcessing();
+    EXPECT_EQ(target.endCount(), 1);
+    EXPECT_EQ(target.lastEndThread(), QThread::currentThread());
+    EXPECT_EQ(source.progress(), 0.0f);
+    EXPECT_EQ(source.targets().size(), 1u);
+    const int frames = target.frameCount();
+    EXPECT_LT(frames, 90);
+    QTest::qWait(200);
+    EXPECT_EQ(target.frameCount(), frames);
+}
+
+// The re-encode's ending: the filter has long passed its one end signal on (to the preview), so
+// the writer keeps its file open until it is detached; the detach runs its completion, which
+// finishes the file before the detach returns, on the main thread.
+TEST_F(MovieExport, detachingTheWriterRunsItsCompletionWhichFinishesTheFile)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 10;
+    const QString in = clip(QStringLiteral("detach.mp4"), spec);
+    const QString out = path(QStringLiteral("detach-out.mp4"));
+    ColorInvertFilter filter(gputest::queue());
+    ImageInput earlier(gputest::queue());
+    earlier.addTarget(&filter);
+    earlier.endProcessing();   // the filter's one end signal is spent
+
+    FileMovieSource source(gputest::queue(), QUrl::fromLocalFile(in));
+    auto writer = std::make_shared<MovieWriter>(gputest::queue(), out, QSize(1280, 720));
+    source.addTarget(&filter);
+    filter.addTarget(writer.get());
+    source.enableSynchronizedEncodingUsingMovieWriter(writer);
+    int completions = 0;
+    QThread* completionThread = nullptr;
+    writer->setCompletionBlock([&] {
+        ++completions;
+        completionThread = QThread::currentThread();
+        filter.removeTarget(writer.get());   // already detached: nothing happens
+        writer->finishRecording();
+    });
+    source.startProcessing();
+    writer->startRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source.progress() == 1.0f; }, 30000));
+    QTest::qWait(100);
+    EXPECT_FALSE(writer->isFinished());
+    EXPECT_EQ(completions, 0);
+
+    filter.removeTarget(writer.get());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(completionThread, QThread::currentThread());
+    EXPECT_TRUE(writer->isFinished());
+    filter.removeTarget(writer.get());
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(gputest::probeMovie(out).decodedFrames, gputest::probeMovie(in).decodedFrames);
+}
