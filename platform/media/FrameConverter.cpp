@@ -2,6 +2,10 @@
 
 #include "platform/ui/Log.h"
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace platform::media {
 
 int chosenSwsColorSpace(int avColorSpace, int height)
@@ -35,9 +39,22 @@ QImage FrameConverter::toRgba(const AVFrame* frame)
     const int range = chosenFullRange(frame->color_range) ? 1 : 0;
     if (!m_context || frame->width != m_width || frame->height != m_height
         || frame->format != m_format || colorSpace != m_colorSpace || range != m_range) {
-        m_context.reset(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
-                                       frame->width, frame->height, AV_PIX_FMT_RGBA,
-                                       SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+        // Accurate rounding takes the slow path of swscale (about 25 ms for a 1080p frame on one
+        // core), so the work is split over slice threads, which gives the same pixels.
+        m_context.reset(sws_alloc_context());
+        if (m_context) {
+            SwsContext* c = m_context.get();
+            av_opt_set_int(c, "srcw", frame->width, 0);
+            av_opt_set_int(c, "srch", frame->height, 0);
+            av_opt_set_int(c, "src_format", frame->format, 0);
+            av_opt_set_int(c, "dstw", frame->width, 0);
+            av_opt_set_int(c, "dsth", frame->height, 0);
+            av_opt_set_int(c, "dst_format", AV_PIX_FMT_RGBA, 0);
+            av_opt_set_int(c, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
+            av_opt_set_int(c, "threads", 0, 0); // as many as there are cores
+            if (sws_init_context(c, nullptr, nullptr) < 0)
+                m_context.reset();
+        }
         if (!m_context) {
             platform::systemLog(QStringLiteral("FrameConverter: cannot convert pixel format %1")
                                     .arg(frame->format));
@@ -55,9 +72,25 @@ QImage FrameConverter::toRgba(const AVFrame* frame)
     QImage image(frame->width, frame->height, QImage::Format_RGBA8888);
     if (image.isNull())
         return {};
-    uint8_t* dst[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_context.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    // The threaded scaler wants reference-counted frames: wrap both without copying.
+    FramePtr source = makeFrame();
+    FramePtr target = makeFrame();
+    if (!source || !target || av_frame_ref(source.get(), frame) < 0)
+        return {};
+    target->format = AV_PIX_FMT_RGBA;
+    target->width = frame->width;
+    target->height = frame->height;
+    target->data[0] = image.bits();
+    target->linesize[0] = int(image.bytesPerLine());
+    target->buf[0] = av_buffer_create(image.bits(), size_t(image.sizeInBytes()), [](void*, uint8_t*) {},
+                                      nullptr, 0);
+    if (!target->buf[0])
+        return {};
+    const int rc = sws_scale_frame(m_context.get(), target.get(), source.get());
+    if (rc < 0) {
+        platform::systemLog(QStringLiteral("FrameConverter: conversion failed: %1").arg(avErrorText(rc)));
+        return {};
+    }
     return image;
 }
 

@@ -169,7 +169,7 @@ void VideoDecoder::run()
         }
         if (packet->stream_index == m_streamIndex) {
             const int sent = avcodec_send_packet(m_decoder.get(), packet.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN))
+            if (sent < 0 && sent != AVERROR(EAGAIN) && !m_queue.isStopped())
                 platform::systemLog(QStringLiteral("VideoDecoder: a packet was refused: %1").arg(avErrorText(sent)));
         }
         av_packet_unref(packet.get());
