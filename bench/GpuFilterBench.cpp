@@ -1,0 +1,179 @@
+// GPU re-encode through the filter stages against the `ffmpeg` program, in one run.
+//
+// 1. A 20 s 1920x1080 30 fps H.264 + AAC clip is re-encoded to a 1280x720 QuickTime movie (libx264
+//    defaults, audio copied) through each stage by FileMovieSource -> stage -> MovieWriter, and by
+//    ffmpeg with the nearest CPU filter, the same scale, the same x264 settings and the audio
+//    copied: box blur vs boxblur=4:1, sketch vs edgedetect, gamma vs lutrgb, colour invert vs
+//    negate, sepia and RGB gains vs colorchannelmixer, grayscale vs hue=s=0. Prints both wall
+//    times and the ratio (ours / ffmpeg).
+// 2. The time of one 1080p frame through each stage on the processing queue (the preview's cost).
+//
+// Needs an X display with GLX (xvfb-run). Options: --seconds N (clip length, default 20),
+// --only NAME (one stage), --skip-encode (only part 2).
+
+#include "platform/gpu/BoxBlurFilter.h"
+#include "platform/gpu/ColorInvertFilter.h"
+#include "platform/gpu/FileMovieSource.h"
+#include "platform/gpu/FrameUpload.h"
+#include "platform/gpu/GammaFilter.h"
+#include "platform/gpu/GrayscaleFilter.h"
+#include "platform/gpu/MonochromeFilter.h"
+#include "platform/gpu/MovieWriter.h"
+#include "platform/gpu/OpenGLDefaults.h"
+#include "platform/gpu/ProcessingQueue.h"
+#include "platform/gpu/RGBFilter.h"
+#include "platform/gpu/SepiaFilter.h"
+#include "platform/gpu/SketchFilter.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QOpenGLExtraFunctions>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+using namespace platform::gpu;
+
+namespace {
+
+bool runFfmpeg(const QStringList& arguments, double* seconds = nullptr)
+{
+    QProcess ffmpeg;
+    QElapsedTimer timer;
+    timer.start();
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
+        QTextStream(stderr) << "ffmpeg failed: " << ffmpeg.readAllStandardError() << "\n";
+        return false;
+    }
+    if (seconds)
+        *seconds = double(timer.nsecsElapsed()) * 1e-9;
+    return true;
+}
+
+struct Stage {
+    QString name;
+    std::function<std::unique_ptr<FilterStage>(ProcessingQueue&)> make;
+    QString peerFilter;   // ffmpeg's nearest CPU filter
+};
+
+std::vector<Stage> stages()
+{
+    return {
+        {"boxblur", [](ProcessingQueue& q) { return std::make_unique<BoxBlurFilter>(q); }, "boxblur=4:1"},
+        {"sketch", [](ProcessingQueue& q) { return std::make_unique<SketchFilter>(q); }, "edgedetect"},
+        {"gamma", [](ProcessingQueue& q) { auto s = std::make_unique<GammaFilter>(q); s->setGamma(1.5f); return s; },
+         "lutrgb=r=gammaval(0.666667):g=gammaval(0.666667):b=gammaval(0.666667)"},
+        {"invert", [](ProcessingQueue& q) { return std::make_unique<ColorInvertFilter>(q); }, "negate"},
+        {"sepia", [](ProcessingQueue& q) { return std::make_unique<SepiaFilter>(q); },
+         "colorchannelmixer=.3588:.7044:.1368:0:.2990:.5870:.1140:0:.2392:.4696:.0912"},
+        {"grayscale", [](ProcessingQueue& q) { return std::make_unique<GrayscaleFilter>(q); }, "hue=s=0"},
+        {"rgb", [](ProcessingQueue& q) {
+             auto s = std::make_unique<RGBFilter>(q); s->setRed(0.8); s->setGreen(0.3); s->setBlue(0.5); return s; },
+         "colorchannelmixer=rr=0.8:gg=0.3:bb=0.5"},
+        {"monochrome", [](ProcessingQueue& q) {
+             auto s = std::make_unique<MonochromeFilter>(q); s->setColor(0.3f, 0.5f, 0.8f); return s; },
+         QString()},
+    };
+}
+
+// Ours: the file source through the stage into the writer, synchronized, audio passed through.
+double reencode(ProcessingQueue& queue, FilterStage& stage, const QString& source, const QString& output)
+{
+    QElapsedTimer timer;
+    timer.start();
+    FileMovieSource movie(queue, QUrl::fromLocalFile(source));
+    auto writer = std::make_shared<MovieWriter>(queue, output, QSize(1280, 720));
+    movie.addTarget(&stage);
+    stage.addTarget(writer.get());
+    writer->setShouldPassthroughAudio(true);
+    movie.setAudioEncodingTarget(writer);
+    movie.enableSynchronizedEncodingUsingMovieWriter(writer);
+    movie.startProcessing();
+    writer->startRecording();
+    // The end of reading reaches the writer through the stage, and the writer finishes its file.
+    while (!writer->isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return double(timer.nsecsElapsed()) * 1e-9;
+}
+
+// One 1080p frame through the stage on the processing queue, GL work finished, averaged.
+double frameMilliseconds(ProcessingQueue& queue, FilterStage& stage, const QImage& picture)
+{
+    double ms = 0;
+    queue.runSync([&] {
+        GpuFramePtr frame = uploadFrame(queue, picture, platform::media::MediaTime::zero());
+        QOpenGLExtraFunctions* f = queue.gl();
+        stage.newFrame(frame);   // shaders built, textures pooled
+        f->glFinish();
+        const int rounds = 10;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < rounds; ++i) {
+            stage.newFrame(frame);
+            f->glFinish();
+        }
+        ms = double(timer.nsecsElapsed()) / 1e6 / rounds;
+    });
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    configureOpenGLDefaults();
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int seconds = args.contains("--seconds") ? args.at(args.indexOf("--seconds") + 1).toInt() : 20;
+    const QString only = args.contains("--only") ? args.at(args.indexOf("--only") + 1) : QString();
+    const bool encode = !args.contains("--skip-encode");
+    QTextStream out(stdout);
+    ProcessingQueue queue;
+    if (!queue.hasContext())
+        return 1;
+
+    out << "1080p frame through each stage (ms, GL finished):\n";
+    QImage picture(1920, 1080, QImage::Format_RGBA8888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x & 255, y & 255, (x ^ y) & 255, 255));
+    for (const Stage& s : stages()) {
+        if (!only.isEmpty() && s.name != only)
+            continue;
+        auto stage = s.make(queue);
+        out << QStringLiteral("  %1 %2\n").arg(s.name, -12).arg(frameMilliseconds(queue, *stage, picture), 7, 'f', 2) << Qt::flush;
+    }
+    if (!encode)
+        return 0;
+
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source-1080p.mp4");
+    out << QStringLiteral("making a %1 s 1920x1080 30 fps H.264 + AAC clip...\n").arg(seconds) << Qt::flush;
+    if (!runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=48000", "-t", QString::number(seconds), "-c:v", "libx264",
+                    "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest", source}))
+        return 1;
+
+    out << "re-encode to 1280x720 (s): stage, ours, ffmpeg, ratio\n" << Qt::flush;
+    for (const Stage& s : stages()) {
+        if (s.peerFilter.isEmpty() || (!only.isEmpty() && s.name != only))
+            continue;
+        double peer = 0;
+        if (!runFfmpeg({"-i", source, "-vf", s.peerFilter + ",scale=1280:720", "-c:v", "libx264", "-c:a", "copy",
+                        "-f", "mov", dir.filePath("peer-" + s.name + ".mov")}, &peer))
+            return 1;
+        auto stage = s.make(queue);
+        const double ours = reencode(queue, *stage, source, dir.filePath("ours-" + s.name + ".mov"));
+        out << QStringLiteral("  %1 %2 %3 %4\n").arg(s.name, -12).arg(ours, 7, 'f', 2).arg(peer, 7, 'f', 2)
+                   .arg(ours / peer, 6, 'f', 2) << Qt::flush;
+    }
+    return 0;
+}
