@@ -1,9 +1,12 @@
 #include "shell/Application.h"
 
 #include "platform/gpu/OpenGLDefaults.h"
+#include "shell/MainStoryboard.h"
+#include "shell/Translations.h"
+#include "shell/WindowController.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QTranslator>
 
 int runApplication(int argc, char** argv)
 {
@@ -11,10 +14,13 @@ int runApplication(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    const std::unique_ptr<QTranslator> translator = installTranslations();
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Velmora"));
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    // The main window from the interface definition "Main"; the application delegate comes later.
+    std::unique_ptr<WindowController> mainWindowController =
+        MainStoryboard::instantiateControllerWithIdentifier(MainStoryboard::documentWindowControllerIdentifier);
+    mainWindowController->showWindow();
+    const int code = app.exec();
+    mainWindowController.reset();
+    return code;
 }

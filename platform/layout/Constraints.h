@@ -66,6 +66,7 @@ public:
     ConstraintBuilder& equalTo(QWidget* other, Attribute attribute);
     // Every attribute named equals the constant (sizes).
     ConstraintBuilder& equalTo(double constant);
+    ConstraintBuilder& equalTo(int constant) { return equalTo(double(constant)); }
     // Adds to the constant of every attribute named.
     ConstraintBuilder& offset(double value);
     // Edges inset by these amounts (left and top move in, right and bottom move in).

@@ -1,0 +1,81 @@
+// ViewController: the filter catalogue, the in-window filter list and switching the filter.
+#include "shell/ViewController.h"
+
+#include "platform/gpu/FilterStage.h"
+#include "platform/gpu/PreviewView.h"
+#include "platform/layout/Constraints.h"
+#include "platform/ui/Log.h"
+#include "shell/FilterListView.h"
+
+#include <QPushButton>
+
+namespace {
+
+constexpr int firstListTag = 100;
+
+// Switches to the catalogue entry index and rebuilds the chain at rate; an index outside the
+// catalogue is refused (the senders never make one).
+bool chooseFilter(int64_t index, const std::vector<FilterCatalogueEntry>& catalogue,
+                  std::shared_ptr<platform::gpu::FilterStage>& chosen)
+{
+    if (index < 0 || index >= int64_t(catalogue.size())) {
+        platform::systemLog(QStringLiteral("No filter at index %1").arg(index));
+        return false;
+    }
+    chosen = index == 0 ? nullptr : FilterCatalogue::stageOf(catalogue[size_t(index)]);
+    return true;
+}
+
+} // namespace
+
+QStringList ViewController::effectsTitle()
+{
+    if (m_effectsTitle.isEmpty())
+        m_effectsTitle = FilterCatalogue::effectsTitle();
+    return m_effectsTitle;
+}
+
+std::vector<FilterCatalogueEntry> ViewController::getGPUFilterArray()
+{
+    return FilterCatalogue::getGPUFilterArray(*m_processingQueue);
+}
+
+void ViewController::addFilterBtn()
+{
+    setFilterArray(getGPUFilterArray());
+    if (effectsTitle().isEmpty())
+        return;
+    FilterListView* list = filterListView();
+    for (int i = 0; i < effectsTitle().size(); ++i) {
+        auto* button = new QPushButton(list);
+        button->setText(effectsTitle()[i]);
+        button->setProperty("tag", firstListTag + i);
+        button->setObjectName(QStringLiteral("filterButton%1").arg(i));
+        button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 0, 0); color: white;"
+                                             " border: none; border-radius: 0px; }"));
+        connect(button, &QPushButton::clicked, this, [this, button] { filterChangeAction(button); });
+        button->show();
+        const int offset = 30 * i;
+        platform::layout::makeConstraints(button, [list, offset](platform::layout::ConstraintMaker& make) {
+            make.height().equalTo(30);
+            make.left().equalTo(list);
+            make.right().equalTo(list);
+            make.top().equalTo(list).offset(double(offset));
+        });
+    }
+}
+
+void ViewController::filterChangeAction(QAbstractButton* sender)
+{
+    if (!sender)
+        return;
+    if (chooseFilter(sender->property("tag").toInt() - firstListTag, m_filterArray, m_pixellateFilter))
+        rebuildPreviewChain(0.0f);
+}
+
+void ViewController::changeFilterWithButtonTag(int64_t tag)
+{
+    if (chooseFilter(tag, m_filterArray, m_pixellateFilter))
+        rebuildPreviewChain(1.0f);
+}

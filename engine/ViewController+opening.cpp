@@ -1,0 +1,53 @@
+// ViewController: the one way a video comes in, and the open dialog and double click that lead there.
+#include "shell/ViewController.h"
+
+#include "engine/VideoFilterType.h"
+#include "platform/gpu/PlayerItemMovieSource.h"
+#include "platform/media/Player.h"
+#include "platform/ui/OpenPanel.h"
+
+void ViewController::lsViewGetFileURL(const QUrl& url)
+{
+    // No sandbox here: there is no security-scoped access to begin.
+    m_hasAccessVideoInfo = true;
+    // An absent address is refused like one of a refused kind.
+    if (url.isEmpty() || !filterFileURL(url))
+        return;
+    setCurrentURL(url);
+    setHasDraggedFiles(true);
+    if (m_fileMovie) {
+        m_fileMovie->cancelProcessing();
+        m_fileMovie->removeAllTargets();
+    }
+    if (m_player) {
+        m_player->pause();
+        removeStatusObserver(m_player->currentItem().get());
+    }
+    setPlayer(nullptr);
+    setupPlayerWithContentOfFile(url);
+}
+
+bool ViewController::filterFileURL(const QUrl& url) const
+{
+    return !VideoFilterType::filterURLs(QStringList{url.path()}).isEmpty();
+}
+
+void ViewController::openFile(QObject*)
+{
+    setOpenPanel(std::make_unique<platform::ui::OpenPanel>());
+    openPanel()->setAllowsMultipleSelection(true);
+    openPanel()->setCanChooseFiles(true);
+    openPanel()->setCanCreateDirectories(true);
+    const int result = openPanel()->runModal();
+    if (result != platform::ui::OpenPanel::OK)
+        return;
+    const QUrl url = openPanel()->URL();
+    if (!url.isEmpty())
+        lsViewGetFileURL(url);
+}
+
+void ViewController::mouseUp(int clickCount)
+{
+    if (clickCount == 2)
+        openFile(this);
+}

@@ -1,0 +1,242 @@
+// ViewController: the player and its GPU preview chain, the playback tick and the end of a video.
+#include "shell/ViewController.h"
+
+#include "engine/DurationText.h"
+#include "engine/Tools.h"
+#include "platform/gpu/PlayerItemMovieSource.h"
+#include "platform/gpu/PreviewView.h"
+#include "platform/media/Asset.h"
+#include "platform/media/Player.h"
+#include "platform/ui/ClickGestureRecognizer.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/Log.h"
+#include "platform/ui/ProgressIndicator.h"
+#include "platform/ui/Timer.h"
+
+#include <QWidget>
+#include <cmath>
+#include <optional>
+
+using platform::media::MediaTime;
+using platform::media::Player;
+using platform::media::PlayerItem;
+using platform::media::PlayerItemPtr;
+
+namespace {
+
+// Percent-decodes text once more, as the platform's decoding does: a "%" must be followed by two
+// hexadecimal digits and the bytes must make UTF-8, or there is no result.
+std::optional<QString> removingPercentEncoding(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != '%') {
+            bytes.append(utf8[i]);
+            continue;
+        }
+        if (i + 2 >= utf8.size() || !std::isxdigit(uchar(utf8[i + 1])) || !std::isxdigit(uchar(utf8[i + 2])))
+            return std::nullopt;
+        bytes.append(char(QByteArray(utf8.constData() + i + 1, 2).toInt(nullptr, 16)));
+        i += 2;
+    }
+    QString decoded = QString::fromUtf8(bytes);
+    if (decoded.toUtf8() != bytes)
+        return std::nullopt;
+    return decoded;
+}
+
+} // namespace
+
+QString ViewController::convertToTime(double seconds) const
+{
+    return durationText(seconds);
+}
+
+void ViewController::addStatusObserver(PlayerItem* item)
+{
+    if (!item)
+        return;
+    // The item reports on its own thread; the report is handled on the main thread.
+    QPointer<PlayerItem> observed(item);
+    connect(item, &PlayerItem::statusChanged, this,
+            [this, observed](PlayerItem::Status status) {
+                observeValueForKeyPathOfObjectChangeContext(QStringLiteral("status"), observed, status);
+            },
+            Qt::QueuedConnection);
+    ++m_statusObservations;
+}
+
+void ViewController::removeStatusObserver(PlayerItem* item)
+{
+    if (!item)
+        return;
+    if (disconnect(item, &PlayerItem::statusChanged, this, nullptr))
+        --m_statusObservations;
+}
+
+void ViewController::setupPlayerWithContentOfFile(const QUrl& url)
+{
+    progressIndicator()->setDoubleValue(0);
+    currentTime()->setText(QStringLiteral("00:00"));
+
+    auto item = std::make_shared<PlayerItem>(url);
+    setPlayer(std::make_unique<Player>(item));
+    addStatusObserver(m_player->currentItem().get());
+
+    m_fileMovie = std::make_unique<platform::gpu::PlayerItemMovieSource>(*m_processingQueue, item);
+    m_fileMovie->setPlayAtActualSpeed(true);
+    m_fileMovie->addTarget(gpuView());
+    m_fileMovie->startProcessing();
+
+    if (!url.isEmpty()) {
+        const QString name = Tools::getVideoNameWithPathExtensionByPath(url.path());
+        const std::optional<QString> decoded = removingPercentEncoding(name);
+        if (decoded && !decoded->isEmpty())
+            myvideoName()->setText(*decoded);
+    }
+
+    m_player->setRate(1.0f);
+    setIsPlaying(true);
+    m_player->play();
+
+    const platform::media::Asset asset(url);
+    setDurationTime(asset.duration().seconds());
+    progressIndicator()->setMaxValue(durationTime());
+    progressIndicator()->setMinValue(0);
+    setCurrentURL(url);
+    totalTime()->setText(durationTime() > 0 ? convertToTime(durationTime()) : QStringLiteral("00:00"));
+    setLoadingTipView(nullptr);
+    setupLeftSplitView();
+    if (QWidget* window = m_view->window(); window && window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void ViewController::setupControl()
+{
+    new platform::ui::ClickGestureRecognizer(progressIndicator(), [this](platform::ui::ClickGestureRecognizer& recognizer) {
+        acquireIndicatorPoint(&recognizer);
+    });
+}
+
+platform::ui::Timer* ViewController::videoTimer()
+{
+    if (!m_videoTimer) {
+        // The interval is the single-precision 0.1 widened to double, as the original gives it.
+        m_videoTimer = std::make_unique<platform::ui::Timer>(double(0.1f), true,
+                                                             [this](platform::ui::Timer&) { retrievingProgress(); });
+    }
+    return m_videoTimer.get();
+}
+
+void ViewController::initTimer()
+{
+    videoTimer()->setFireDate(platform::ui::FireDate::DistantPast);
+}
+
+void ViewController::observeValueForKeyPathOfObjectChangeContext(const QString& keyPath, PlayerItem*,
+                                                                 PlayerItem::Status newStatus)
+{
+    if (keyPath == QLatin1String("status") && newStatus == PlayerItem::Status::ReadyToPlay)
+        initTimer();
+}
+
+void ViewController::retrievingProgress()
+{
+    const PlayerItem* item = m_player ? m_player->currentItem().get() : nullptr;
+    const auto itemSeconds = [item] { return item ? item->currentTime().seconds() : MediaTime::invalid().seconds(); };
+    platform::systemLog(QString::asprintf("Complete:%f", itemSeconds()));
+    progressIndicator()->setDoubleValue(itemSeconds());
+    currentTime()->setText(convertToTime(progressIndicator()->doubleValue()));
+    if (progressIndicator()->doubleValue() == durationTime()) {
+        platform::systemLog(QStringLiteral("视频播放完了"));
+        if (m_player)
+            m_player->setRate(0.0f);
+        setIsPlaying(false);
+        setIsPlayOver(true);
+        platform::ui::setButtonImage(playButton(), QStringLiteral("Pause"));
+        videoTimer()->setFireDate(platform::ui::FireDate::DistantFuture);
+    }
+}
+
+void ViewController::setupProgressValue()
+{
+    const PlayerItem* item = m_player ? m_player->currentItem().get() : nullptr;
+    progressIndicator()->setMaxValue(item ? item->duration().seconds() : MediaTime::invalid().seconds());
+    progressIndicator()->setMinValue(0);
+}
+
+void ViewController::didCompletePlayingMovie()
+{
+    if (!m_fileMovie)
+        return;
+    m_fileMovie->removeAllTargets();
+    m_fileMovie->cancelProcessing();
+}
+
+void ViewController::releasePreviewChain()
+{
+    if (!m_fileMovie)
+        return;
+    m_fileMovie->cancelProcessing();
+    m_fileMovie->removeAllTargets();
+    m_fileMovie.reset();
+}
+
+void ViewController::rebuildPreviewChain(float rate)
+{
+    const PlayerItemPtr oldItem = m_player ? m_player->currentItem() : nullptr;
+    const MediaTime duration = oldItem ? oldItem->asset().duration() : MediaTime::invalid();
+    if (compare(m_pausedTime, duration) != 0)
+        m_pausedTime = m_player ? m_player->currentTime() : MediaTime::invalid();
+    else
+        m_pausedTime = MediaTime::make(0, 600);
+
+    // The preview's background is the view's own black; nothing to clear.
+    removeStatusObserver(oldItem.get());
+    if (m_fileMovie)
+        m_fileMovie->cancelProcessing();
+
+    auto item = std::make_shared<PlayerItem>(m_currentURL);
+    if (m_player)
+        m_player->replaceCurrentItemWithPlayerItem(item);
+    addStatusObserver(m_player ? m_player->currentItem().get() : nullptr);
+
+    m_fileMovie = std::make_unique<platform::gpu::PlayerItemMovieSource>(*m_processingQueue, item);
+    m_fileMovie->setRunBenchmark(true);
+    m_fileMovie->setPlayAtActualSpeed(true);
+    if (m_pixellateFilter) {
+        m_fileMovie->addTarget(m_pixellateFilter.get());
+        m_pixellateFilter->addTarget(gpuView());
+    } else {
+        m_fileMovie->addTarget(gpuView());
+    }
+    m_fileMovie->startProcessing();
+    setIsPlaying(true);
+
+    if (!m_player)
+        return;
+    m_player->setRate(rate);
+    const PlayerItemPtr& current = m_player->currentItem();
+    const MediaTime newDuration = current ? current->asset().duration() : MediaTime::invalid();
+    if (compare(m_pausedTime, newDuration) != 0)
+        m_player->seekToTime(m_pausedTime);
+    m_player->play();
+}
+
+void ViewController::acquireIndicatorPoint(QObject* sender)
+{
+    auto* recognizer = qobject_cast<platform::ui::ClickGestureRecognizer*>(sender);
+    if (!recognizer || !m_player || !m_player->currentItem())
+        return;
+    const double seconds = progressIndicator()->valueAtX(recognizer->locationInView().x());
+    if (!std::isfinite(seconds) || !(durationTime() > 0))
+        return;
+    m_player->seekToTime(MediaTime::makeWithSeconds(seconds, 600));
+    // Shown at once; the tick follows from there (it stands still after the end of the video).
+    progressIndicator()->setDoubleValue(m_player->currentTime().seconds());
+    currentTime()->setText(convertToTime(progressIndicator()->doubleValue()));
+}

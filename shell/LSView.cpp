@@ -1,0 +1,6 @@
+#include "shell/LSView.h"
+
+LSView::LSView(QWidget* parent)
+    : QWidget(parent)
+{
+}

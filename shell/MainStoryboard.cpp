@@ -1,0 +1,17 @@
+#include "shell/MainStoryboard.h"
+
+#include "shell/ViewController.h"
+#include "shell/WindowController.h"
+
+namespace MainStoryboard {
+
+std::unique_ptr<WindowController> instantiateControllerWithIdentifier(const QString& identifier)
+{
+    if (identifier != documentWindowControllerIdentifier)
+        return nullptr;
+    auto controller = std::make_unique<WindowController>(std::make_unique<ViewController>());
+    controller->windowDidLoad();
+    return controller;
+}
+
+} // namespace MainStoryboard

@@ -1,0 +1,297 @@
+#pragma once
+// The main window's content controller: it owns the window's content view (built from the
+// interface definition "Main") and holds the editing state: the current video, the player and its
+// GPU preview chain, the chosen filter, the trim range and the export state.
+//
+// One class written in several files, one concern each: the lifecycle and layout here in shell/,
+// the media operations in engine/ViewController+<concern>.cpp (player, opening, playback, filters,
+// trim, export, overlay, watchdog), all compiled into the shell library.
+//
+// Ownership: the controller owns its view until a window takes it (WindowController does), the
+// GPU processing queue on which every preview source and filter stage runs, the player, the
+// preview source, the filter catalogue, the timers and the panels' popovers. The outlets are weak
+// (uic's ui->name, reached through their getters). The queue is destroyed last, after the view,
+// the sources and the stages that use it.
+//
+// Threads: main thread only. The player item's status report may come on the item's own thread;
+// it reaches the controller through a queued connection.
+//
+// Of the platform protocols the original adopts, the split-view delegate is SplitViewDelegate; the
+// dragging destination, notification-centre and table protocols have no operation here.
+
+#include "platform/media/MediaTime.h"
+#include "platform/media/PlayerItem.h"
+#include "shell/ColorPanelViewController.h"
+#include "shell/CutVideoController.h"
+#include "shell/FIlterViewController.h"
+#include "shell/LSAltertView.h"
+#include "shell/LSPlayListItem.h"
+#include "shell/LSView.h"
+#include "platform/ui/ClickCounter.h"
+#include "platform/ui/SplitView.h"
+#include "engine/FilterCatalogue.h"
+
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+#include <vector>
+
+class QMouseEvent;
+class FilterListView;
+class MoxPlayerIconView;
+class TitleViewController;
+
+namespace Ui {
+class Main;
+}
+namespace platform::gpu {
+class FileMovieSource;
+class FilterStage;
+class MovieWriter;
+class PlayerItemMovieSource;
+class PreviewView;
+class ProcessingQueue;
+}
+namespace platform::media {
+class Player;
+}
+namespace platform::store {
+class Results;
+}
+namespace platform::ui {
+class MaterialView;
+class OpenPanel;
+class Popover;
+class ProgressIndicator;
+class SavePanel;
+class Timer;
+}
+
+class ViewController : public QObject,
+                       public platform::ui::SplitViewDelegate,
+                       public LSViewDragFileDelegate,
+                       public LSPlaylistItemDelegate,
+                       public ColorPanelViewControllerDelegate,
+                       public CutVideoControllerDelegate,
+                       public FIlterViewControllerDelegate {
+    Q_OBJECT
+public:
+    // Loads the view from "Main" and runs awakeFromNib, then viewDidLoad.
+    explicit ViewController(QObject* parent = nullptr);
+    ~ViewController() override;
+
+    // The content view. Owned by the controller until a window takes it as its content.
+    QWidget* view() const { return m_view; }
+
+    // ---- lifecycle and layout (shell) ----
+    void awakeFromNib();
+    void viewDidLoad();
+    void viewDidAppear();
+    void viewWillLayout() {}
+    void initSomething();
+    void setupUI();
+    void setupBackground();
+    void setupLeftSplitView();
+    bool splitViewCanCollapseSubview(QSplitter* splitView, QWidget* subview) override;
+    bool splitViewShouldHideDividerAtIndex(QSplitter* splitView, qint64 dividerIndex) override;
+    void willEnterFull(QObject* sender);
+    void willExitFull(QObject* sender);
+    void setSystemCloseMiniaturiazeAndZoomButtonsHide(bool hide);
+    void addIconView();
+    void addTitleView();
+
+    // ---- opening (engine/ViewController+opening.cpp) ----
+    void lsViewGetFileURL(const QUrl& url) override;
+    bool filterFileURL(const QUrl& url) const;
+    void openFile(QObject* sender);
+    // The controller's handling of a mouse-up that reaches its view; clickCount as the platform
+    // counts clicks.
+    void mouseUp(int clickCount);
+
+    // ---- player and preview chain (engine/ViewController+player.cpp) ----
+    void setupPlayerWithContentOfFile(const QUrl& url);
+    void setupControl();
+    platform::ui::Timer* videoTimer();
+    void initTimer();
+    void retrievingProgress();
+    void observeValueForKeyPathOfObjectChangeContext(const QString& keyPath, platform::media::PlayerItem* object,
+                                                     platform::media::PlayerItem::Status newStatus);
+    void setupProgressValue();
+    void didCompletePlayingMovie();
+    void rebuildPreviewChain(float rate);
+    // A click on the progress bar: seeks the player to the time under the click.
+    void acquireIndicatorPoint(QObject* sender);
+    QString convertToTime(double seconds) const;
+
+    // ---- playback (engine/ViewController+playback.cpp) ----
+    void playeOrPauseVideoAction(QObject* sender);
+    void addTipWithRate(double rate);
+
+    // ---- filters (engine/ViewController+filters.cpp) ----
+    QStringList effectsTitle();
+    void setEffectsTitle(const QStringList& titles) { m_effectsTitle = titles; }
+    std::vector<FilterCatalogueEntry> getGPUFilterArray();
+    void addFilterBtn();
+    void filterChangeAction(QAbstractButton* sender);
+    void changeFilterWithButtonTag(int64_t tag) override;
+
+    // ---- trim (engine/ViewController+trim.cpp) ----
+    void cutVideoWithStartTimeWithCutLenght(double startTime, double length) override;
+
+    // ---- export (engine/ViewController+export.cpp, +overlay.cpp, +watchdog.cpp) ----
+    void outputVideo(QObject* sender);
+    void saveVideoToPath(const QString& path);
+    double _videoSecondes(const platform::media::Asset& asset) const;
+    QUrl clipUrl();
+    void outputFiletrVideoWithSavePath(const QUrl& inputUrl, const QString& savePath);
+    void updataProgress();
+    QWidget* alterView();
+    void setAlterView(QWidget* view) { m_alterView = view; }
+    platform::ui::Timer* outputTimer();
+    void outputTimerAction();
+
+    // ---- popovers and skin (later) ----
+    void handleToolBox(QObject* sender);
+    void cutVideoTool(QObject* sender);
+    void showOrHiddenFilterListView(QObject* sender);
+    void colorPanelChangeColorWithButtonColor(ColorPanelViewController* panel, const QColor& color) override;
+
+    // ---- the playlist (later) ----
+    void initPlaylistTableView();
+    void addPlaylistKVO() {}
+
+    // ---- fields: accessors ----
+    bool hasDraggedFiles() const { return m_hasDraggedFiles; }
+    void setHasDraggedFiles(bool value) { m_hasDraggedFiles = value; }
+    bool isFullScreen() const { return m_isFullScreen; }
+    void setIsFullScreen(bool value) { m_isFullScreen = value; }
+    bool hasAccessVideoInfo() const { return m_hasAccessVideoInfo; }
+    void setHasAccessVideoInfo(bool value) { m_hasAccessVideoInfo = value; }
+
+    QWidget* controlBackgroundView() const;
+    platform::ui::SplitView* splitView() const;
+    QLabel* currentTime() const;
+    QLabel* totalTime() const;
+    platform::ui::ProgressIndicator* progressIndicator() const;
+    QPushButton* playOrPauseBtn() const;
+    LSView* leftSplitView() const;
+    QPushButton* toolBtn() const;
+    QPushButton* cutBtn() const;
+    platform::ui::OpenPanel* openPanel() const { return m_openPanel.get(); }
+    void setOpenPanel(std::unique_ptr<platform::ui::OpenPanel> panel);
+    const QUrl& currentURL() const { return m_currentURL; }
+    void setCurrentURL(const QUrl& url) { m_currentURL = url; }
+    LSAltertView* loadingTipView() const { return m_loadingTipView; }
+    void setLoadingTipView(LSAltertView* view) { m_loadingTipView = view; }
+    MoxPlayerIconView* iconVC() const { return m_iconVC.get(); }
+    void setIconVC(std::unique_ptr<MoxPlayerIconView> iconVC);
+    TitleViewController* titleView() const { return m_titleView.get(); }
+    void setTitleView(std::unique_ptr<TitleViewController> titleView);
+    QPushButton* playlist() const;
+    platform::gpu::PlayerItemMovieSource* fileMovie() const { return m_fileMovie.get(); }
+    double durationTime() const { return m_durationTime; }
+    void setDurationTime(double seconds) { m_durationTime = seconds; }
+    bool isPlaying() const { return m_isPlaying; }
+    void setIsPlaying(bool value) { m_isPlaying = value; }
+    FilterListView* filterListView() const;
+    const std::vector<FilterCatalogueEntry>& filterArray() const { return m_filterArray; }
+    void setFilterArray(std::vector<FilterCatalogueEntry> entries) { m_filterArray = std::move(entries); }
+    const std::shared_ptr<platform::gpu::FilterStage>& pixellateFilter() const { return m_pixellateFilter; }
+    void setPixellateFilter(std::shared_ptr<platform::gpu::FilterStage> filter);
+    bool showEffectsList() const { return m_showEffectsList; }
+    void setShowEffectsList(bool value) { m_showEffectsList = value; }
+    QLabel* progressLabel() const;
+    const QUrl& filterUrl() const { return m_filterUrl; }
+    void setFilterUrl(const QUrl& url) { m_filterUrl = url; }
+    LSAltertView* lsAlterView() const;
+    platform::gpu::PreviewView* gpuView() const;
+    QWidget* topEditView() const;
+    platform::media::Player* player() const { return m_player.get(); }
+    void setPlayer(std::unique_ptr<platform::media::Player> player);
+    QPushButton* playButton() const;
+    QPushButton* addFile() const;
+    QPushButton* addFilter() const;
+    QPushButton* cutVideo() const;
+    QPushButton* saveVideo() const;
+    bool isOutput() const { return m_isOutput; }
+    void setIsOutput(bool value) { m_isOutput = value; }
+    bool isPlayOver() const { return m_isPlayOver; }
+    void setIsPlayOver(bool value) { m_isPlayOver = value; }
+    QLabel* myvideoName() const;
+
+    // For tests and the drop target's owner: the kept position, the trim range and the pipeline.
+    const platform::media::MediaTime& pausedTime() const { return m_pausedTime; }
+    double cutVideoStartTime() const { return m_cutVideoStartTime; }
+    double cutVideoLeght() const { return m_cutVideoLeght; }
+    platform::gpu::ProcessingQueue& processingQueue() const { return *m_processingQueue; }
+    platform::ui::Timer* fullScreenHideTimer() const { return m_fullScreenHideTimer.get(); }
+    // How many "status" observations are registered now (one at a time, when all is balanced).
+    int statusObservationCount() const { return m_statusObservations; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void addStatusObserver(platform::media::PlayerItem* item);
+    void removeStatusObserver(platform::media::PlayerItem* item);
+    void connectActions();
+    // Cancels and unlinks the preview source (the controller's teardown).
+    void releasePreviewChain();
+
+    // The pipeline's queue comes first, so that it goes last.
+    std::unique_ptr<platform::gpu::ProcessingQueue> m_processingQueue;
+    std::unique_ptr<Ui::Main> m_ui;
+    QPointer<QWidget> m_view;
+
+    bool m_hasDraggedFiles = false;
+    bool m_isFullScreen = false;
+    bool m_hasAccessVideoInfo = false;
+
+    std::unique_ptr<platform::ui::Timer> m_timer;
+    std::unique_ptr<platform::gpu::FileMovieSource> m_movieFile;
+    std::shared_ptr<platform::gpu::FilterStage> m_filter;
+    std::shared_ptr<platform::gpu::MovieWriter> m_movieWriter;
+    platform::media::MediaTime m_pausedTime;
+    double m_cutVideoStartTime = 0.0;
+    double m_cutVideoLeght = 0.0;
+    QPointer<QPushButton> m_outProgress;
+    double m_videoScaleRatio = 0.0;
+
+    std::unique_ptr<platform::ui::OpenPanel> m_openPanel;
+    std::unique_ptr<platform::store::Results> m_dataResults;
+    QUrl m_currentURL;
+    std::unique_ptr<LSPlayListItem> m_currentItem;
+    QPointer<LSAltertView> m_loadingTipView;
+    std::unique_ptr<MoxPlayerIconView> m_iconVC;
+    std::unique_ptr<platform::ui::MaterialView> m_visualEffectView;
+    std::unique_ptr<platform::ui::Popover> m_colorPanelPopover;
+    std::unique_ptr<TitleViewController> m_titleView;
+    std::unique_ptr<platform::gpu::PlayerItemMovieSource> m_fileMovie;
+    std::unique_ptr<platform::ui::Timer> m_videoTimer;
+    double m_durationTime = 0.0;
+    bool m_isPlaying = false;
+    QStringList m_effectsTitle;
+    std::vector<FilterCatalogueEntry> m_filterArray;
+    std::shared_ptr<platform::gpu::FilterStage> m_pixellateFilter;
+    bool m_showEffectsList = false;
+    QUrl m_filterUrl;
+    QPointer<QWidget> m_alterView;
+    QPointer<QLabel> m_loadingLab;
+    platform::media::PlayerItemPtr m_playerItem;
+    std::unique_ptr<platform::media::Player> m_player;
+    std::unique_ptr<platform::ui::Popover> m_cutVideoPopover;
+    std::unique_ptr<platform::ui::Popover> m_filterPopover;
+    bool m_isOutput = false;
+    bool m_isPlayOver = false;
+    std::unique_ptr<platform::ui::Timer> m_outputTimer;
+    std::unique_ptr<platform::ui::SavePanel> m_panel;
+
+    // The full-screen hide timer: one reference, kept by the one main controller.
+    std::unique_ptr<platform::ui::Timer> m_fullScreenHideTimer;
+    int m_statusObservations = 0;
+    platform::ui::ClickCounter m_clickCounter;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The main window's controller: it owns the window and its content controller (ViewController,
+// whose view is the window's content). When its window has loaded it gives the window its look:
+// hidden title over a transparent title bar and content under it where the window system allows
+// it (see platform/ui/WindowAppearance.h), movable by its background, 800 x 600, centred; and it
+// becomes the window's delegate.
+//
+// Ownership: the window and the content controller live as long as this controller; the content
+// controller goes first (it stops the preview before the window's widgets go). Main thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class ViewController;
+
+class WindowController : public QObject {
+    Q_OBJECT
+public:
+    explicit WindowController(std::unique_ptr<ViewController> contentViewController, QObject* parent = nullptr);
+    ~WindowController() override;
+
+    QWidget* window() const { return m_window.get(); }
+    ViewController* contentViewController() const { return m_contentViewController.get(); }
+
+    // Sent once the window has loaded (by the interface definition's loader).
+    void windowDidLoad();
+    // Window-delegate message: the window has entered full screen. Nothing to do.
+    void windowDidEnterFullScreen(QObject* notification);
+
+    void showWindow();
+
+    // The object the window reports to (its delegate), as recorded on the window.
+    static QObject* windowDelegate(const QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ViewController> m_contentViewController;
+};

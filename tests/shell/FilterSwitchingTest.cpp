@@ -1,0 +1,111 @@
+// The in-window filter list and switching the filter on the preview, checked by its pixels.
+#include "MainWindowFixture.h"
+
+#include "platform/gpu/FilterStage.h"
+#include "platform/gpu/PlayerItemMovieSource.h"
+#include "platform/gpu/PreviewView.h"
+#include "platform/media/Player.h"
+#include "platform/ui/Images.h"
+#include "shell/FilterListView.h"
+
+#include <QPushButton>
+
+namespace {
+
+QPushButton* listButton(ViewController& vc, int tag)
+{
+    for (auto* b : vc.filterListView()->findChildren<QPushButton*>())
+        if (b->property("tag").toInt() == tag)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, FilterListHoldsTenRedButtonsInOneColumn)
+{
+    const QStringList titles = vc().effectsTitle();
+    ASSERT_EQ(titles.size(), 10);
+    ASSERT_EQ(vc().filterArray().size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        QPushButton* b = listButton(vc(), 100 + i);
+        ASSERT_NE(b, nullptr) << i;
+        EXPECT_EQ(b->text(), titles[i]);
+        EXPECT_EQ(b->geometry(), QRect(0, 30 * i, vc().filterListView()->width(), 30));
+        EXPECT_TRUE(b->styleSheet().contains(QStringLiteral("rgb(255, 0, 0)")));
+    }
+}
+
+TEST_F(MainWindowTest, ListButtonPutsItsFilterOnThePreviewAndZeroTakesItOff)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 240;
+    spec.colour = QColor(200, 40, 90);
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    ASSERT_TRUE(waitForPreviewColour(QColor(200, 40, 90), 12)) << previewCentre().name().toStdString();
+
+    QTest::mouseClick(listButton(vc(), 102), Qt::LeftButton); // colour invert
+    ASSERT_NE(vc().pixellateFilter(), nullptr);
+    EXPECT_EQ(vc().pixellateFilter(), FilterCatalogue::stageOf(vc().filterArray()[2]));
+    EXPECT_TRUE(waitForPreviewColour(QColor(55, 215, 165), 12)) << previewCentre().name().toStdString();
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+
+    QTest::mouseClick(listButton(vc(), 104), Qt::LeftButton); // grayscale
+    const int grey = int(0.2125 * 200 + 0.7154 * 40 + 0.0721 * 90 + 0.5);
+    EXPECT_TRUE(waitForPreviewColour(QColor(grey, grey, grey), 12)) << previewCentre().name().toStdString();
+
+    QTest::mouseClick(listButton(vc(), 100), Qt::LeftButton);
+    EXPECT_EQ(vc().pixellateFilter(), nullptr);
+    const auto targets = vc().fileMovie()->targets();
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0], static_cast<platform::gpu::ImageConsumer*>(vc().gpuView()));
+    EXPECT_TRUE(waitForPreviewColour(QColor(200, 40, 90), 12)) << previewCentre().name().toStdString();
+}
+
+TEST_F(MainWindowTest, SwitchingKeepsThePositionAndStartsAPausedVideo)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 240;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc().player()->currentTime().seconds() > 1.0; }, 5000));
+    vc().playeOrPauseVideoAction(nullptr); // pause
+    const double position = vc().player()->currentTime().seconds();
+    const QString image = platform::ui::buttonImageName(vc().playButton());
+
+    QTest::mouseClick(listButton(vc(), 101), Qt::LeftButton);
+    EXPECT_NEAR(vc().player()->currentTime().seconds(), position, 0.1);
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+    EXPECT_TRUE(vc().isPlaying());
+    EXPECT_EQ(platform::ui::buttonImageName(vc().playButton()), image);
+
+    // The same entry again rebuilds all the same and plays on; the panel's way gives the same chain.
+    const auto filter = vc().pixellateFilter();
+    QTest::mouseClick(listButton(vc(), 101), Qt::LeftButton);
+    vc().changeFilterWithButtonTag(1);
+    EXPECT_EQ(vc().pixellateFilter(), filter);
+    EXPECT_EQ(filter->targets().size(), 1u);
+    EXPECT_GE(vc().player()->currentTime().seconds(), position - 0.05);
+    EXPECT_EQ(vc().statusObservationCount(), 1);
+}
+
+TEST_F(MainWindowTest, SwitchingAfterTheEndPlaysFromTheStartAndKeepsPlayOver)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 30;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    ASSERT_TRUE(waitForEnd());
+    QTest::mouseClick(listButton(vc(), 103), Qt::LeftButton);
+    EXPECT_TRUE(vc().isPlayOver());
+    EXPECT_LT(vc().player()->currentTime().seconds(), 0.2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vc().player()->currentTime().seconds() > 0.3; }, 4000));
+}
+
+TEST_F(MainWindowTest, OnlyTheListReachesEntryNine)
+{
+    QTest::mouseClick(listButton(vc(), 109), Qt::LeftButton);
+    EXPECT_EQ(vc().pixellateFilter(), FilterCatalogue::stageOf(vc().filterArray()[9]));
+    EXPECT_NE(vc().pixellateFilter(), FilterCatalogue::stageOf(vc().filterArray()[7]));
+    // An index beyond the catalogue is refused without harm.
+    vc().changeFilterWithButtonTag(42);
+    EXPECT_EQ(vc().pixellateFilter(), FilterCatalogue::stageOf(vc().filterArray()[9]));
+}

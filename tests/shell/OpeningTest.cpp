@@ -1,0 +1,169 @@
+// Opening a video: the type check, replacing the current video, the open dialog, the double click.
+#include "MainWindowFixture.h"
+
+#include "platform/gpu/PlayerItemMovieSource.h"
+#include "platform/gpu/PreviewView.h"
+#include "platform/media/Player.h"
+#include "platform/ui/OpenPanel.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+// Closes every open dialog that shows up while alive, counting them; accept() chooses files first.
+class DialogDriver : public QObject {
+public:
+    explicit DialogDriver(QStringList files = {})
+        : m_files(std::move(files))
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == m_last)
+                return;
+            m_last = dialog;
+            ++opened;
+            if (m_files.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(QFileInfo(m_files.first()).absolutePath());
+            QStringList quoted;
+            for (const QString& f : m_files)
+                quoted << QStringLiteral("\"%1\"").arg(QFileInfo(f).fileName());
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        m_poll.start(20);
+    }
+    int opened = 0;
+
+private:
+    QStringList m_files;
+    QTimer m_poll;
+    QPointer<QFileDialog> m_last;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, AcceptedVideoReplacesTheStartUpPlayerAndShowsItsFacts)
+{
+    EXPECT_EQ(vc().totalTime()->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(vc().currentTime()->text(), QStringLiteral("00:00"));
+    const QString nameBefore = vc().myvideoName()->text();
+    EXPECT_FALSE(nameBefore.isEmpty());
+
+    fixtures::ClipSpec spec;
+    spec.frameCount = 60; // 2 s
+    const QString path = clip(QStringLiteral("first clip.mp4"), spec);
+    openAndWaitForTick(path);
+    EXPECT_TRUE(vc().hasDraggedFiles());
+    EXPECT_TRUE(vc().hasAccessVideoInfo());
+    EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(path));
+    EXPECT_EQ(vc().myvideoName()->text(), QStringLiteral("first clip.mp4"));
+    const platform::media::Asset asset(QUrl::fromLocalFile(path));
+    EXPECT_EQ(vc().durationTime(), asset.duration().seconds());
+    EXPECT_NEAR(vc().durationTime(), 2.0, 0.05);
+    EXPECT_EQ(vc().totalTime()->text(), QStringLiteral("00:01"));
+    EXPECT_TRUE(vc().isPlaying());
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+    EXPECT_EQ(vc().statusObservationCount(), 1);
+}
+
+TEST_F(MainWindowTest, RejectedAndAbsentAddressesChangeNothing)
+{
+    const QString path = clip(QStringLiteral("a.mp4"));
+    openAndWaitForTick(path);
+    platform::media::Player* player = vc().player();
+    const QString name = vc().myvideoName()->text();
+
+    for (const QUrl& url : {QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("still.png"))),
+                            QUrl(QStringLiteral("http://127.0.0.1:9/poster.jpg")), QUrl()}) {
+        vc().lsViewGetFileURL(url);
+        EXPECT_EQ(vc().player(), player) << url.toString().toStdString();
+        EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(path));
+        EXPECT_EQ(vc().myvideoName()->text(), name);
+    }
+    EXPECT_TRUE(vc().hasAccessVideoInfo());
+    EXPECT_EQ(vc().statusObservationCount(), 1);
+}
+
+TEST_F(MainWindowTest, WebAddressWithoutExtensionIsHandedToThePlayer)
+{
+    const QUrl url(QStringLiteral("http://127.0.0.1:9/stream"));
+    vc().lsViewGetFileURL(url);
+    EXPECT_EQ(vc().currentURL(), url);
+    EXPECT_EQ(vc().totalTime()->text(), QStringLiteral("00:00"));
+    EXPECT_TRUE(std::isnan(vc().durationTime()));
+}
+
+TEST_F(MainWindowTest, SecondVideoStopsTheFirstAndPlaysUnfilteredKeepingTheFilter)
+{
+    openAndWaitForTick(clip(QStringLiteral("a.mp4")));
+    vc().changeFilterWithButtonTag(4);
+    const auto filter = vc().pixellateFilter();
+    ASSERT_NE(filter, nullptr);
+    platform::media::Player* first = vc().player();
+
+    fixtures::ClipSpec spec;
+    spec.colour = QColor(30, 200, 60);
+    openAndWaitForTick(clip(QStringLiteral("b.mp4"), spec));
+    EXPECT_NE(vc().player(), first);
+    EXPECT_EQ(vc().pixellateFilter(), filter);
+    const auto targets = vc().fileMovie()->targets();
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0], static_cast<platform::gpu::ImageConsumer*>(vc().gpuView()));
+    EXPECT_EQ(vc().myvideoName()->text(), QStringLiteral("b.mp4"));
+    EXPECT_EQ(vc().statusObservationCount(), 1);
+}
+
+TEST_F(MainWindowTest, FileNameIsPercentDecodedOnceMore)
+{
+    openAndWaitForTick(clip(QStringLiteral("a%41.mp4")));
+    EXPECT_EQ(vc().myvideoName()->text(), QStringLiteral("aA.mp4"));
+    openAndWaitForTick(clip(QStringLiteral("b%zz.mp4")));
+    EXPECT_EQ(vc().myvideoName()->text(), QStringLiteral("aA.mp4"));
+}
+
+TEST_F(MainWindowTest, OpenDialogOpensOnlyTheFirstChosenFile)
+{
+    const QStringList files{clip(QStringLiteral("one.mp4")), clip(QStringLiteral("two.mp4")),
+                            clip(QStringLiteral("three.mp4"))};
+    DialogDriver driver(files);
+    vc().openFile(nullptr);
+    EXPECT_EQ(driver.opened, 1);
+    ASSERT_NE(vc().openPanel(), nullptr);
+    ASSERT_EQ(vc().openPanel()->URLs().size(), 3);
+    EXPECT_EQ(vc().currentURL(), vc().openPanel()->URL());
+    EXPECT_TRUE(files.contains(vc().currentURL().toLocalFile()));
+}
+
+TEST_F(MainWindowTest, CancelledDialogOpensNothing)
+{
+    DialogDriver driver;
+    vc().openFile(nullptr);
+    EXPECT_EQ(driver.opened, 1);
+    EXPECT_FALSE(vc().hasDraggedFiles());
+    EXPECT_TRUE(vc().currentURL().isEmpty());
+}
+
+TEST_F(MainWindowTest, OnlyTheSecondMouseUpOfAClickSequenceOpensTheDialog)
+{
+    DialogDriver driver;
+    // Through the window, as the window system delivers clicks (press, release, press, release).
+    QWindow* handle = window()->windowHandle();
+    const QPoint at = vc().view()->mapTo(window(), QPoint(5, 300));
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+    QTest::qWait(50);
+    EXPECT_EQ(driver.opened, 0);
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, at);
+    QTest::qWait(100);
+    EXPECT_EQ(driver.opened, 1);
+
+    vc().mouseUp(1);
+    vc().mouseUp(3);
+    EXPECT_EQ(driver.opened, 1);
+}

@@ -1,0 +1,144 @@
+// The window's platform pieces: timers with fire dates, the double-valued bar, the constraint
+// helper, click counting and the split view's dividers.
+#include "platform/layout/Constraints.h"
+#include "platform/ui/ClickCounter.h"
+#include "platform/ui/ProgressIndicator.h"
+#include "platform/ui/SplitView.h"
+#include "platform/ui/Timer.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+using namespace platform::layout;
+
+TEST(TimerTest, DistantPastFiresAtOnceThenEveryIntervalAndDistantFuturePauses)
+{
+    std::vector<qint64> firedAt;
+    QElapsedTimer clock;
+    Timer timer(0.2, true, [&](Timer&) { firedAt.push_back(clock.elapsed()); });
+    // Paused before its first interval has passed: nothing fires.
+    timer.setFireDate(FireDate::DistantFuture);
+    QTest::qWait(300);
+    EXPECT_TRUE(firedAt.empty());
+    EXPECT_TRUE(timer.isValid());
+
+    clock.start();
+    timer.setFireDate(FireDate::DistantPast);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firedAt.size() >= 3; }, 2000));
+    EXPECT_LT(firedAt[0], 100);                 // at once
+    EXPECT_GE(firedAt[1] - firedAt[0], 150);    // then every interval
+    timer.setFireDate(FireDate::DistantFuture);
+    const size_t count = firedAt.size();
+    QTest::qWait(500);
+    EXPECT_EQ(firedAt.size(), count);
+}
+
+TEST(TimerTest, OneShotBecomesInvalidAndInvalidateStopsForGood)
+{
+    int fired = 0;
+    Timer oneShot(0.05, false, [&](Timer& t) {
+        ++fired;
+        EXPECT_FALSE(t.isValid());
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 1000));
+    QTest::qWait(150);
+    EXPECT_EQ(fired, 1);
+
+    int repeated = 0;
+    Timer repeating(0.05, true, [&](Timer&) { ++repeated; });
+    repeating.invalidate();
+    repeating.setFireDate(FireDate::DistantPast);
+    QTest::qWait(200);
+    EXPECT_EQ(repeated, 0);
+}
+
+TEST(ProgressIndicatorTest, ValueReadsBackBitForBit)
+{
+    ProgressIndicator bar;
+    const double duration = 2.0 / 3.0 + 1e-12;
+    bar.setMaxValue(duration);
+    bar.setDoubleValue(duration);
+    EXPECT_EQ(bar.doubleValue(), duration);
+    EXPECT_DOUBLE_EQ(bar.fraction(), 1.0);
+    bar.setMaxValue(std::nan(""));
+    EXPECT_EQ(bar.fraction(), 0.0);
+}
+
+TEST(ConstraintsTest, EdgesInsetsCentresPrioritiesAndRemake)
+{
+    QWidget parent;
+    parent.resize(400, 300);
+    // Moves and resizes of hidden widgets are reported only when they are shown.
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    auto* anchor = new QWidget(&parent);
+    anchor->setGeometry(100, 50, 200, 100);
+    anchor->show();
+    auto* view = new QWidget(&parent);
+    view->show();
+    makeConstraints(view, [&](ConstraintMaker& make) {
+        make.edges().equalTo(anchor).insets(0, 20, 0, 20);
+        make.centerY().equalTo(anchor).priorityHigh();
+    });
+    EXPECT_EQ(view->geometry(), QRect(120, 50, 160, 100));
+    EXPECT_EQ(constraintsOf(view).size(), 5u);
+
+    // Required centre beats low-priority edges; the edges fill the rest.
+    auto* icon = new QWidget(&parent);
+    makeConstraints(icon, [&](ConstraintMaker& make) { make.edges().equalTo(anchor).priorityLow(); });
+    makeConstraints(icon, [&](ConstraintMaker& make) { make.center().equalTo(anchor); });
+    EXPECT_EQ(icon->geometry().center(), anchor->geometry().center());
+
+    // Follows the anchor when it moves.
+    anchor->setGeometry(0, 0, 100, 60);
+    EXPECT_EQ(view->geometry(), QRect(20, 0, 60, 60));
+
+    // A top offset and a constant height.
+    auto* row = new QWidget(&parent);
+    makeConstraints(row, [&](ConstraintMaker& make) {
+        make.height().equalTo(30);
+        make.left().equalTo(anchor);
+        make.right().equalTo(anchor);
+        make.top().equalTo(anchor).offset(90);
+    });
+    EXPECT_EQ(row->geometry(), QRect(0, 90, 100, 30));
+
+    // A constant size alone fixes the size; remaking replaces every constraint made before.
+    auto* bar = new QWidget(&parent);
+    makeConstraints(bar, [](ConstraintMaker& make) { make.height().equalTo(60); });
+    EXPECT_EQ(bar->maximumHeight(), 60);
+    remakeConstraints(bar, [](ConstraintMaker& make) { make.height().equalTo(0); });
+    ASSERT_EQ(constraintsOf(bar).size(), 1u);
+    EXPECT_EQ(constraintsOf(bar)[0].constant, 0.0);
+    EXPECT_EQ(bar->maximumHeight(), 0);
+}
+
+TEST(ClickCounterTest, CountsPressesWithinTheDoubleClickInterval)
+{
+    ClickCounter counter;
+    EXPECT_EQ(counter.press(1000, {5, 5}), 1);
+    EXPECT_EQ(counter.release(), 1);
+    EXPECT_EQ(counter.press(1100, {5, 5}), 2);
+    EXPECT_EQ(counter.press(1200, {5, 5}), 3);
+    EXPECT_EQ(counter.press(9000, {5, 5}), 1);
+    EXPECT_EQ(counter.press(9050, {200, 5}), 1); // too far away
+}
+
+TEST(SplitViewTest, DividerAtTheFullWidthCollapsesTheSecondPane)
+{
+    SplitView split;
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    split.addWidget(first);
+    split.addWidget(second);
+    split.resize(600, 200);
+    split.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&split));
+    split.setPositionOfDividerAtIndex(300, 0);
+    EXPECT_NEAR(split.positionOfDividerAtIndex(0), 300, split.handleWidth());
+    split.setPositionOfDividerAtIndex(600, 0);
+    EXPECT_EQ(split.sizes().value(1), 0);
+    EXPECT_GT(split.sizes().value(0), 550);
+}

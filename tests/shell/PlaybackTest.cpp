@@ -1,0 +1,186 @@
+// The playback tick, the end of a video, the play button's cases, rebuilds and the speed tip.
+#include "MainWindowFixture.h"
+
+#include "platform/media/Player.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/ProgressIndicator.h"
+#include "platform/ui/Timer.h"
+#include "shell/LSAltertView.h"
+#include "shell/Translations.h"
+
+#include <QTranslator>
+
+using platform::ui::buttonImageName;
+
+TEST_F(MainWindowTest, StartUpPlayerNeverStartsTheTick)
+{
+    fixtures::LogCapture log;
+    QTest::qWait(500);
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("Complete:")), 0);
+    EXPECT_EQ(vc().totalTime()->text(), QStringLiteral("00:00"));
+}
+
+TEST_F(MainWindowTest, TickFollowsPlaybackAndStopsAtTheEnd)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 45; // 1.5 s
+    fixtures::LogCapture log;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc().progressIndicator()->doubleValue() > 0.3; }, 4000));
+    EXPECT_EQ(vc().currentTime()->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(vc().progressIndicator()->maxValue(), vc().durationTime());
+
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(log.count(QStringLiteral("视频播放完了")), 1);
+    EXPECT_EQ(vc().progressIndicator()->doubleValue(), vc().durationTime());
+    EXPECT_EQ(vc().currentTime()->text(), QStringLiteral("00:01"));
+    EXPECT_FALSE(vc().isPlaying());
+    EXPECT_EQ(vc().player()->rate(), 0.0f);
+    EXPECT_EQ(buttonImageName(vc().playButton()), QStringLiteral("Pause"));
+    EXPECT_TRUE(vc().videoTimer()->isPaused());
+    // The tick logs ten times a second with the time it read.
+    const int ticks = log.countStartingWith(QStringLiteral("Complete:"));
+    EXPECT_GE(ticks, 8);
+    EXPECT_GE(log.count(QString::asprintf("Complete:%f", vc().durationTime())), 1);
+    QTest::qWait(300);
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("Complete:")), ticks);
+}
+
+TEST_F(MainWindowTest, PlayButtonTogglesPauseAndResumeWhileTheTickRuns)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 150;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    QTest::mouseClick(vc().playButton(), Qt::LeftButton);
+    EXPECT_EQ(buttonImageName(vc().playButton()), QStringLiteral("Pause"));
+    EXPECT_EQ(vc().player()->rate(), 0.0f);
+    EXPECT_FALSE(vc().isPlaying());
+    const double at = vc().player()->currentTime().seconds();
+    fixtures::LogCapture log;
+    QTest::qWait(400);
+    EXPECT_GE(log.countStartingWith(QStringLiteral("Complete:")), 2); // still ticking
+    EXPECT_EQ(vc().player()->currentTime().seconds(), at);
+
+    QTest::mouseClick(vc().playButton(), Qt::LeftButton);
+    EXPECT_EQ(buttonImageName(vc().playButton()), QStringLiteral("Play"));
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+    EXPECT_TRUE(vc().isPlaying());
+
+    // Any rate other than exactly 1 counts as paused.
+    vc().player()->setRate(0.5f);
+    vc().playeOrPauseVideoAction(nullptr);
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+}
+
+TEST_F(MainWindowTest, ReplayAfterTheEndStartsOverAndTheNextRebuildStartsOverToo)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 30;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    ASSERT_TRUE(waitForEnd());
+    vc().playeOrPauseVideoAction(nullptr);
+    EXPECT_FALSE(vc().isPlayOver());
+    EXPECT_EQ(buttonImageName(vc().playButton()), QStringLiteral("Play"));
+    EXPECT_EQ(vc().pausedTime().seconds(), vc().durationTime()); // the end, kept
+    EXPECT_LT(vc().player()->currentTime().seconds(), 0.5);
+    EXPECT_EQ(vc().statusObservationCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc().player()->currentTime().seconds() > 0.2; }, 4000));
+
+    // The kept position equals the duration: the next rebuild keeps 0 s.
+    vc().changeFilterWithButtonTag(0);
+    EXPECT_EQ(vc().pausedTime(), platform::media::MediaTime::make(0, 600));
+    EXPECT_LT(vc().player()->currentTime().seconds(), 0.2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc().player()->currentTime().seconds() > 0.3; }, 4000));
+    // And the one after that keeps the position again.
+    const double before = vc().player()->currentTime().seconds();
+    vc().changeFilterWithButtonTag(0);
+    EXPECT_GE(vc().player()->currentTime().seconds(), before);
+}
+
+TEST_F(MainWindowTest, FirstPlayAfterAnExportRebuildsFromTheKeptPosition)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 150;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc().player()->currentTime().seconds() > 0.5; }, 4000));
+    vc().player()->pause();
+    const double position = vc().player()->currentTime().seconds();
+    vc().setIsOutput(true);
+    vc().playeOrPauseVideoAction(nullptr);
+    EXPECT_FALSE(vc().isOutput());
+    EXPECT_EQ(buttonImageName(vc().playButton()), QStringLiteral("Play"));
+    EXPECT_NEAR(vc().pausedTime().seconds(), position, 1e-6);
+    EXPECT_NEAR(vc().player()->currentTime().seconds(), position, 0.1);
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+}
+
+TEST_F(MainWindowTest, BothFlagsSetTakeReplayThenRebuildThenPause)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 30;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    ASSERT_TRUE(waitForEnd());
+    vc().setIsOutput(true);
+    vc().playeOrPauseVideoAction(nullptr); // replay
+    EXPECT_FALSE(vc().isPlayOver());
+    EXPECT_TRUE(vc().isOutput());
+    vc().playeOrPauseVideoAction(nullptr); // first play after the export: still playing
+    EXPECT_FALSE(vc().isOutput());
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+    vc().playeOrPauseVideoAction(nullptr); // now it pauses
+    EXPECT_EQ(vc().player()->rate(), 0.0f);
+    EXPECT_EQ(buttonImageName(vc().playButton()), QStringLiteral("Pause"));
+}
+
+TEST_F(MainWindowTest, OpeningAfterTheEndKeepsThePlayOverFlag)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 20;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    ASSERT_TRUE(waitForEnd());
+    spec.frameCount = 150;
+    openAndWaitForTick(clip(QStringLiteral("b.mp4"), spec));
+    EXPECT_TRUE(vc().isPlayOver());
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+    EXPECT_EQ(buttonImageName(vc().playButton()), QStringLiteral("Pause"));
+    vc().playeOrPauseVideoAction(nullptr); // the replay path
+    EXPECT_FALSE(vc().isPlayOver());
+}
+
+TEST_F(MainWindowTest, ClickOnTheProgressBarSeeksThere)
+{
+    fixtures::ClipSpec spec;
+    spec.frameCount = 150; // 5 s
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    auto* bar = vc().progressIndicator();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
+    EXPECT_NEAR(vc().player()->currentTime().seconds(), 3.75, 0.3);
+}
+
+TEST_F(MainWindowTest, SpeedTipShowsTheRateAndGoesAfterFourSeconds)
+{
+    vc().addTipWithRate(1.0);
+    vc().addTipWithRate(0.5);
+    auto tips = vc().leftSplitView()->findChildren<LSAltertView*>(QString(), Qt::FindDirectChildrenOnly);
+    tips.removeAll(vc().lsAlterView());
+    ASSERT_EQ(tips.size(), 2);
+    EXPECT_EQ(tips[0]->label()->text(), localizedString("Speed Normal"));
+    EXPECT_EQ(tips[1]->label()->text(), localizedString("Speed") + QStringLiteral(" x 50%"));
+    EXPECT_EQ(tips[1]->label()->font().pointSizeF(), 13.0);
+    const int paneWidth = vc().leftSplitView()->width();
+    const int paneHeight = vc().leftSplitView()->height();
+    EXPECT_EQ(tips[1]->geometry(), QRect(int(paneWidth / 2.0 - 60), paneHeight - 25, 130, 20));
+    QTest::qWait(3500);
+    EXPECT_EQ(vc().leftSplitView()->findChildren<LSAltertView*>(QString(), Qt::FindDirectChildrenOnly).size(), 3);
+    QTest::qWait(1000);
+    EXPECT_EQ(vc().leftSplitView()->findChildren<LSAltertView*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+TEST(TranslationsTest, MissingEntryShowsTheKey)
+{
+    EXPECT_EQ(localizedString("Speed"), QStringLiteral("Speed"));
+    auto translator = installTranslations(QLocale(QLocale::Chinese, QLocale::China));
+    ASSERT_NE(translator, nullptr);
+    EXPECT_EQ(localizedString("Speed Normal"), QStringLiteral("正常速度"));
+    EXPECT_EQ(localizedString("No such key"), QStringLiteral("No such key"));
+}
