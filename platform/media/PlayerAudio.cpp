@@ -11,6 +11,11 @@ namespace {
 constexpr int feedIntervalMs = 10;
 // What the device may hold ahead of what is heard: small, so that a seek or pause is heard soon.
 constexpr qint64 deviceBufferUs = 150000;
+// The device's pace is judged over this much time from its start, within this tolerance.
+constexpr double rateWindowSeconds = 0.3;
+constexpr double rateTolerance = 0.1;
+// A device that takes nothing for this long while sound waits has stopped.
+constexpr double stallSeconds = 1.0;
 
 std::optional<AVSampleFormat> avFormatOf(QAudioFormat::SampleFormat format)
 {
@@ -143,6 +148,10 @@ void PlayerAudio::feed()
         }
         if (!m_io) {
             m_io = m_sink->start();
+            m_sinkStartSeconds = m_pending->startSeconds + double(m_pendingOffset) / bytesPerSecond;
+            m_sinceStart.start();
+            m_lastTaken = 0;
+            m_lastTakenAtSeconds = 0;
             if (!m_io || m_sink->error() == QAudio::OpenError || m_sink->error() == QAudio::FatalError) {
                 giveUp(QStringLiteral("the audio device %1 cannot be opened").arg(m_device.description()));
                 return;
@@ -159,7 +168,6 @@ void PlayerAudio::feed()
         if (written <= 0)
             break;
         m_pendingOffset += written;
-        m_writtenEndSeconds = m_pending->startSeconds + double(m_pendingOffset) / bytesPerSecond;
         m_hasWritten = true;
         if (m_pendingOffset >= m_pending->pcm.size())
             m_pending.reset();
@@ -168,10 +176,28 @@ void PlayerAudio::feed()
         giveUp(QStringLiteral("the audio device %1 failed").arg(m_device.description()));
         return;
     }
-    if (m_hasWritten && m_sink->state() == QAudio::ActiveState) {
-        const qsizetype held = m_sink->bufferSize() - m_sink->bytesFree();
-        m_item->followAudio(m_writtenEndSeconds - double(held) / bytesPerSecond);
+    if (m_hasWritten)
+        followTheDevice();
+}
+
+void PlayerAudio::followTheDevice()
+{
+    // What the device has taken since it was started, by its own count.
+    const double taken = m_sink->processedUSecs() * 1e-6;
+    const double wall = m_sinceStart.nsecsElapsed() * 1e-9;
+    if (taken > m_lastTaken) {
+        m_lastTaken = taken;
+        m_lastTakenAtSeconds = wall;
+    } else if (m_pending && m_sink->bytesFree() == 0 && wall - m_lastTakenAtSeconds > stallSeconds) {
+        giveUp(QStringLiteral("the audio device %1 stopped taking sound").arg(m_device.description()));
+        return;
     }
+    // Only a device that plays in real time drives the clock; otherwise the clock stays monotonic.
+    if (m_sink->state() != QAudio::ActiveState || wall < rateWindowSeconds)
+        return;
+    const double rate = taken / wall;
+    if (rate > 1.0 - rateTolerance && rate < 1.0 + rateTolerance)
+        m_item->followAudio(m_sinkStartSeconds + taken);
 }
 
 } // namespace platform::media

@@ -1,8 +1,9 @@
 #pragma once
 // The sound of a Player: feeds the current item's decoded audio to a QAudioSink on the default
 // audio device (push mode, from a 10 ms timer on the player's thread) and moves the item's clock
-// to the position of the sound being heard. Without an audio device, or once the device has
-// failed, it does nothing and the item's clock stays monotonic.
+// to the position of the sound the device has taken (QAudioSink::processedUSecs), as long as the
+// device takes sound in real time. Without an audio device, once the device has failed or stalled,
+// or while it does not keep real time, the item's clock stays monotonic.
 //
 // Threads: lives on the player's thread, called there only.
 
@@ -11,6 +12,7 @@
 
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -35,6 +37,7 @@ public:
 
 private:
     void feed();
+    void followTheDevice();
     void stopSink();
     void giveUp(const QString& why);
 
@@ -51,8 +54,12 @@ private:
     std::optional<AudioChunk> m_pending;
     qsizetype m_pendingOffset = 0;
     uint64_t m_generation = ~uint64_t(0);
-    double m_writtenEndSeconds = 0;
     bool m_hasWritten = false;
+    // Where the device's count of processed sound began, and how that count has moved.
+    double m_sinkStartSeconds = 0;
+    QElapsedTimer m_sinceStart;
+    double m_lastTaken = 0;
+    double m_lastTakenAtSeconds = 0;
 };
 
 } // namespace platform::media
