@@ -55,18 +55,19 @@ GpuFramePtr FramePool::acquire(QSize size)
             return nullptr;
         }
     }
+    // The handle may be released on any thread, even after the queue is gone (a widget's last
+    // frame at shut-down): the texture then goes with the context's share group.
+    std::weak_ptr<ProcessingQueue::Lifeline> lifeline = m_queue.lifeline();
     ProcessingQueue* queue = &m_queue;
     auto* frame = new GpuFrame{entry.texture, entry.framebuffer, size, {}};
-    return GpuFramePtr(frame, [queue, size, entry](GpuFrame* f) {
+    return GpuFramePtr(frame, [lifeline, queue, size, entry](GpuFrame* f) {
         delete f;
         auto giveBack = [queue, size, entry] {
             if (FramePool* pool = queue->framePool())
                 pool->release(size, entry);
         };
-        if (queue->isCurrentThread())
-            giveBack();
-        else
-            queue->runAsync(giveBack);
+        if (auto line = lifeline.lock())
+            line->run(giveBack);
     });
 }
 

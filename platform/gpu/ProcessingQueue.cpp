@@ -20,8 +20,22 @@ private:
     ProcessingQueue& m_queue;
 };
 
+void ProcessingQueue::Lifeline::run(std::function<void()> task)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_queue)
+        return;
+    if (m_queue->isCurrentThread()) {
+        lock.unlock();   // the queue cannot go while its own thread runs a task
+        task();
+    } else {
+        m_queue->runAsync(std::move(task));
+    }
+}
+
 ProcessingQueue::ProcessingQueue()
-    : m_surface(std::make_unique<QOffscreenSurface>()),
+    : m_lifeline(std::make_shared<Lifeline>()),
+      m_surface(std::make_unique<QOffscreenSurface>()),
       m_context(std::make_unique<QOpenGLContext>()),
       m_thread(std::make_unique<Thread>(*this))
 {
@@ -38,6 +52,7 @@ ProcessingQueue::ProcessingQueue()
                           .arg(made.majorVersion()).arg(made.minorVersion()));
         m_context->moveToThread(m_thread.get());
     }
+    m_lifeline->m_queue = this;
     m_thread->start();
     // Make the context current on the queue before anyone queues GL work.
     runSync([this] {
@@ -53,6 +68,10 @@ ProcessingQueue::ProcessingQueue()
 
 ProcessingQueue::~ProcessingQueue()
 {
+    {
+        std::lock_guard lock(m_lifeline->m_mutex);
+        m_lifeline->m_queue = nullptr;
+    }
     QThread* owner = QThread::currentThread();
     runSync([this, owner] {
         if (m_contextReady) {

@@ -46,6 +46,19 @@ public:
     void runSync(const std::function<void()>& task);
     void runAsync(std::function<void()> task);
 
+    // For work that may come after the queue is gone (a frame released by the last widget at
+    // shut-down): while the queue lives, runs the task inline on the queue's thread and queues it
+    // from any other; afterwards drops it. Any thread.
+    class Lifeline {
+    public:
+        void run(std::function<void()> task);
+    private:
+        friend class ProcessingQueue;
+        std::mutex m_mutex;
+        ProcessingQueue* m_queue = nullptr;
+    };
+    std::weak_ptr<Lifeline> lifeline() const { return m_lifeline; }
+
     // Queue thread only: the context's functions and the pool of frame textures (both null
     // without a context).
     QOpenGLExtraFunctions* gl() const;
@@ -58,6 +71,7 @@ private:
     class Thread;
     void runLoop();
 
+    std::shared_ptr<Lifeline> m_lifeline;
     std::unique_ptr<QOffscreenSurface> m_surface;
     std::unique_ptr<QOpenGLContext> m_context;
     std::unique_ptr<Thread> m_thread;

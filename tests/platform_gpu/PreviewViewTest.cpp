@@ -48,3 +48,23 @@ TEST(PreviewView, drawsTheFrameWithBlackBars)
     EXPECT_EQ(at(105, 10), QColor(Qt::red));      // the picture reaches its fitted edges
     EXPECT_EQ(at(295, 190), QColor(Qt::blue));
 }
+
+// At shut-down the window's view may outlive the pipeline: its last frame must not reach back
+// into a queue that is gone.
+TEST(PreviewView, outlivesItsProcessingQueue)
+{
+    PreviewView view;
+    view.resize(64, 64);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    {
+        platform::gpu::ProcessingQueue queue;
+        ImageInput input(queue);
+        input.addTarget(&view);
+        ASSERT_TRUE(input.processImage(gputest::filled(QSize(8, 8), Qt::green)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.drawnFrameCount() > 0; }, 5000));
+    }
+    view.update();
+    QTest::qWait(50);
+    EXPECT_EQ(view.grabFramebuffer().pixelColor(32, 32), QColor(Qt::green));
+}
