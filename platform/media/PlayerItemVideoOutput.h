@@ -27,7 +27,9 @@
 //
 // Ownership and threads: the output is shared (std::shared_ptr) between its source and the item it
 // is attached to; it may outlive the item (it then keeps handing out what it had, and its time
-// stands still). Every member may be called from any thread. An output serves one item at a time.
+// stands still). Once removed from its item (removeOutput) it hands out nothing and its time is
+// the invalid time. Every member may be called from any thread. An output serves one item at a
+// time.
 
 #include "platform/media/MediaTime.h"
 #include "platform/media/VideoFrame.h"
