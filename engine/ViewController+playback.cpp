@@ -45,7 +45,7 @@ void ViewController::addTipWithRate(double rate)
         : QStringLiteral("%1 x %2%").arg(localizedString("Speed"), QString::asprintf("%.0f", rate * 100));
     auto* tip = new LSAltertView(text);
     QFont font = QApplication::font();
-    font.setPointSizeF(13);
+    font.setPixelSize(13);
     tip->label()->setFont(font);
 
     LSView* pane = leftSplitView();

@@ -27,12 +27,12 @@ void LSAltertView::setupUIWithTitle(const QString& title)
     label->setFocusPolicy(Qt::NoFocus);
     label->setAutoFillBackground(false);
     label->setAttribute(Qt::WA_TranslucentBackground);
+    // Sizes in the platform's points, which are device-independent pixels.
     QFont font = label->font();
-    font.setPointSizeF(17);
+    font.setPixelSize(17);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
+    // Its own style, so that the window's style sheet does not recolour it.
+    label->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
     label->setAlignment(Qt::AlignCenter);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/layout/Constraints.h"
 #include "platform/media/Player.h"
 #include "platform/store/Results.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/MaterialView.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Popover.h"
@@ -41,6 +42,8 @@ ViewController::ViewController(QObject* parent)
     m_ui->cutVideo->hide();
     m_ui->playOrPauseBtn->hide();
     m_ui->lsAlterView->hide();
+    // The play button's image as the interface definition gives it.
+    platform::ui::setButtonImage(m_ui->playButton, QStringLiteral("Play"));
     m_view->installEventFilter(this);
     connectActions();
     awakeFromNib();
@@ -84,17 +87,16 @@ bool ViewController::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_view)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        // Taken, so that the release comes back to the view; a drag of the window's background
-        // is started by the window's own watcher.
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // Widgets get the second press of a double click as a double-click event. Taken, so that
+        // the release comes back to the view; a drag of the window's background is started by
+        // the window's own watcher.
         auto* mouse = static_cast<QMouseEvent*>(event);
         m_clickCounter.press(mouse->timestamp(), mouse->globalPosition());
         event->accept();
         return true;
     }
-    case QEvent::MouseButtonDblClick:
-        event->accept();
-        return true;
     case QEvent::MouseButtonRelease:
         mouseUp(m_clickCounter.release());
         return true;

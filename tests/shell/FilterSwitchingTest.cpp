@@ -8,6 +8,7 @@
 #include "platform/ui/Images.h"
 #include "shell/FilterListView.h"
 
+#include <QPainter>
 #include <QPushButton>
 
 namespace {
@@ -108,4 +109,35 @@ TEST_F(MainWindowTest, OnlyTheListReachesEntryNine)
     // An index beyond the catalogue is refused without harm.
     vc().changeFilterWithButtonTag(42);
     EXPECT_EQ(vc().pixellateFilter(), FilterCatalogue::stageOf(vc().filterArray()[9]));
+}
+
+TEST_F(MainWindowTest, WindowShowsTheFilteredPictureInItsPreview)
+{
+    fixtures::ClipSpec spec;
+    spec.width = 640;
+    spec.height = 360;
+    spec.frameCount = 240;
+    spec.paint = [](int frame, QImage& image) {
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor(200, 40, 90));
+        p.fillRect(QRect(0, 0, image.width() / 3, image.height()), QColor(40, 120, 220));
+        p.setBrush(QColor(250, 220, 60));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPoint(80 + frame * 2, image.height() / 2), 40, 40);
+    };
+    openAndWaitForTick(clip(QStringLiteral("painted.mp4"), spec));
+    QTest::mouseClick(listButton(vc(), 102), Qt::LeftButton); // colour invert
+    ASSERT_TRUE(waitForPreviewColour(QColor(55, 215, 165), 12)) << previewCentre().name().toStdString();
+    vc().addTipWithRate(1.5);
+    QTest::qWait(200);
+
+    // The window as a whole (widgets and the GL preview composed) shows the filtered picture.
+    const QImage shot = window()->grab().toImage();
+    const QPoint centre = vc().gpuView()->mapTo(window(), vc().gpuView()->rect().center());
+    const QColor c = shot.pixelColor(centre * shot.devicePixelRatio());
+    EXPECT_NEAR(c.red(), 55, 12);
+    EXPECT_NEAR(c.green(), 215, 12);
+    EXPECT_NEAR(c.blue(), 165, 12);
+    if (const QByteArray dir = qgetenv("VELMORA_SCREENSHOT_DIR"); !dir.isEmpty())
+        shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/velmora-window.png"));
 }

@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, SpeedTipShowsTheRateAndGoesAfterFourSeconds)
     ASSERT_EQ(tips.size(), 2);
     EXPECT_EQ(tips[0]->label()->text(), localizedString("Speed Normal"));
     EXPECT_EQ(tips[1]->label()->text(), localizedString("Speed") + QStringLiteral(" x 50%"));
-    EXPECT_EQ(tips[1]->label()->font().pointSizeF(), 13.0);
+    EXPECT_EQ(tips[1]->label()->font().pixelSize(), 13);
     const int paneWidth = vc().leftSplitView()->width();
     const int paneHeight = vc().leftSplitView()->height();
     EXPECT_EQ(tips[1]->geometry(), QRect(int(paneWidth / 2.0 - 60), paneHeight - 25, 130, 20));

@@ -23,9 +23,9 @@ TEST(TipLabelTest, TextCentredInARoundedClearBox)
 {
     LSAltertView tip(QStringLiteral("Speed x 150%"));
     ASSERT_NE(tip.label(), nullptr);
-    EXPECT_EQ(tip.label()->font().pointSizeF(), 17.0);
+    EXPECT_EQ(tip.label()->font().pixelSize(), 17);
     EXPECT_EQ(tip.label()->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(tip.label()->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_TRUE(tip.label()->styleSheet().contains(QStringLiteral("color: black")));
     tip.setBackgroundColor(QColor::fromRgbF(0.15f, 0.15f, 0.15f));
     tip.resize(130, 20);
     drawWhole(tip);
@@ -55,12 +55,12 @@ TEST(TipLabelTest, KeepsTheFontItsOwnerSets)
 {
     LSAltertView tip(QStringLiteral("x"));
     QFont font = tip.label()->font();
-    font.setPointSizeF(13);
+    font.setPixelSize(13);
     tip.label()->setFont(font);
     tip.resize(130, 20);
     drawWhole(tip);
     tip.repaint();
-    EXPECT_EQ(tip.label()->font().pointSizeF(), 13.0);
+    EXPECT_EQ(tip.label()->font().pixelSize(), 13);
 }
 
 TEST(SmallViewsTest, FilterListBackdropIsBlackAt70PercentAfterEveryDraw)
