@@ -184,3 +184,20 @@ TEST(TranslationsTest, MissingEntryShowsTheKey)
     EXPECT_EQ(localizedString("Speed Normal"), QStringLiteral("正常速度"));
     EXPECT_EQ(localizedString("No such key"), QStringLiteral("No such key"));
 }
+
+TEST_F(MainWindowTest, VideoOfZeroSecondsEndsAtTheFirstTick)
+{
+    // A single-frame clip whose container declares no length reads a duration of 0 s.
+    fixtures::ClipSpec spec;
+    spec.frameCount = 1;
+    const QString path = clip(QStringLiteral("still.mp4"), spec);
+    const platform::media::Asset asset(QUrl::fromLocalFile(path));
+    if (asset.duration().seconds() != 0.0)
+        GTEST_SKIP() << "the single-frame clip lasts " << asset.duration().seconds() << " s";
+    fixtures::LogCapture log;
+    vc().lsViewGetFileURL(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(waitForEnd(4000));
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("Complete:")), 1);
+    EXPECT_EQ(vc().player()->rate(), 0.0f);
+    EXPECT_EQ(buttonImageName(vc().playButton()), QStringLiteral("Pause"));
+}
