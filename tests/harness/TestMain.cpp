@@ -7,9 +7,27 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+#include <dlfcn.h>
+
+// Mesa unloads its DRI driver at exit, before LeakSanitizer reports; the driver's process-lifetime
+// allocations (a shown QOpenGLWidget makes some) then come from an unknown module that no
+// suppression can name. Kept loaded, they match the driver entries of .ci/lsan.supp.
+static void keepMesaDriverLoaded()
+{
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
+                             "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
+        if (dlopen(path, RTLD_LAZY | RTLD_NODELETE))
+            return;
+}
+#else
+static void keepMesaDriverLoaded() {}
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    keepMesaDriverLoaded();
     platform::gpu::configureOpenGLDefaults();
     // Settings and application data of tests never touch the user's own folders.
     QStandardPaths::setTestModeEnabled(true);
