@@ -1,34 +1,351 @@
-// ViewController: the export start and its routes, and the GPU re-encode.
+// ViewController: the save button, the three export routes, and the GPU re-encode with its 0.3 s
+// progress tick.
+//
+// Threads: everything here runs on the main thread. The export session completes on its own
+// thread; its completion only logs and hops back to the main thread (the re-encode of the
+// trim-and-filter route touches the controller's objects), where a step runs only while the export
+// that started it is still the running one. The GPU writer's completion runs on the thread that
+// detaches it (the main thread for the ticks' detaches) and queues its interface steps.
 #include "shell/ViewController.h"
+
+#include "engine/ExportRules.h"
+#include "engine/RunningExport.h"
+#include "platform/gpu/FileMovieSource.h"
+#include "platform/gpu/FilterStage.h"
+#include "platform/gpu/MovieWriter.h"
+#include "platform/gpu/PlayerItemMovieSource.h"
+#include "platform/gpu/PreviewView.h"
+#include "platform/media/Asset.h"
+#include "platform/media/Composition.h"
+#include "platform/media/ExportSession.h"
+#include "platform/media/Player.h"
+#include "platform/ui/AlertSheet.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/Log.h"
+#include "platform/ui/SavePanel.h"
+#include "platform/ui/Timer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStandardPaths>
+
+using platform::media::Asset;
+using platform::media::Composition;
+using platform::media::ExportSession;
+using platform::media::TrackKind;
+using platform::systemLog;
+using platform::ui::showAlertSheet;
+
+namespace {
+
+const QString alertTitle = QStringLiteral("提示");
+
+// The temporary clip of the trim-and-filter route: in the application's own data folder, never in
+// the user's Documents, whose files are not ours to delete.
+QString clipPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .filePath(QStringLiteral("Documents/Velmora.mp4"));
+}
+
+// One spelling for one file, whether it exists yet or not.
+QString comparablePath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+bool isSameFile(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && comparablePath(a) == comparablePath(b);
+}
+
+// The trim composition: the range of the video's first video track and first audio track, both
+// placed at time zero. A type the source lacks is left out; a range the composition refuses is
+// logged, and the export session then reports what it could not do.
+Composition trimComposition(const Asset& asset, double start, double length)
+{
+    Composition composition;
+    auto& videoTrack = composition.addMutableTrack(TrackKind::Video, 0);
+    auto& audioTrack = composition.addMutableTrack(TrackKind::Audio, 0);
+    const auto range = trimCompositionRange(asset.duration(), start, length);
+    const auto at = platform::media::MediaTime::make(0, 1);
+    const auto insertFirst = [&](platform::media::CompositionTrack& track, TrackKind kind) {
+        const auto sourceTracks = asset.tracksWithKind(kind);
+        if (sourceTracks.empty())
+            return;
+        QString error;
+        if (!track.insertTimeRange(range, asset, sourceTracks.front(), at, &error))
+            systemLog(QStringLiteral("Trim composition: %1").arg(error));
+    };
+    insertFirst(videoTrack, TrackKind::Video);
+    insertFirst(audioTrack, TrackKind::Audio);
+    return composition;
+}
+
+// The preview stops feeding frames (its source is cancelled and unlinked) and the player pauses.
+void stopPreview(ViewController& vc)
+{
+    if (auto* preview = vc.fileMovie()) {
+        preview->cancelProcessing();
+        preview->removeAllTargets();
+    }
+    vc.setIsPlaying(false);
+    if (auto* player = vc.player()) {
+        player->setRate(0.0f);
+        player->pause();
+    }
+}
+
+} // namespace
 
 void ViewController::outputVideo(QObject*)
 {
-    // The export comes with the export.
+    if (exportHasNoEdit(m_pixellateFilter != nullptr, m_cutVideoLeght)) {
+        systemLog(QStringLiteral("您还没有编辑视频哦"));
+        showAlertSheet(m_view, QStringLiteral("您还没有编辑视频!"), alertTitle);
+        return;
+    }
+    if (refuseWhileExporting())
+        return;
+    if (m_currentURL.isEmpty()) {
+        showAlertSheet(m_view, QStringLiteral("您还没有打开视频!"), alertTitle);
+        return;
+    }
+
+    stopPreview(*this);
+
+    m_panel = std::make_unique<platform::ui::SavePanel>();
+    m_panel->setNameFieldStringValue(QStringLiteral("Velmora"));
+    m_panel->setMessage(QStringLiteral("选择你要保存的文件路径"));
+    m_panel->setAllowedFileTypes({QStringLiteral("mp4")});
+    m_panel->setCanCreateDirectories(true);
+    m_panel->setExtensionHidden(true);
+    platform::ui::SavePanel* panel = m_panel.get();
+    panel->beginSheetModalForWindow(m_view, [this, panel](int result) {
+        systemLog(QString::asprintf("result = %ld", long(result)));
+        if (result == platform::ui::SavePanel::OK) {
+            saveVideoToPath(panel->URL().toLocalFile());
+            return;
+        }
+        // The preview was stopped for the sheet: the next press of play brings it back.
+        m_isOutput = true;
+        platform::ui::setButtonImage(playButton(), QStringLiteral("Pause"));
+    });
 }
 
-void ViewController::saveVideoToPath(const QString&)
+void ViewController::saveVideoToPath(const QString& path)
 {
-    // The export comes with the export.
+    const bool hasFilter = m_pixellateFilter != nullptr;
+    const ExportRoute route = chooseExportRoute(hasFilter, m_cutVideoStartTime, m_cutVideoLeght);
+    if (refuseWhileExporting() || refuseExportTo(path))
+        return;
+    if (route != ExportRoute::Trim && !hasFilter) {
+        // Only a negative or undefined length leads here: there is nothing to re-encode through.
+        showAlertSheet(m_view, QStringLiteral("没有选择滤镜,无法导出视频"), alertTitle);
+        return;
+    }
+    // The chosen filter stage is shared with the preview: a preview still running would feed its
+    // frames into the export's writer.
+    if (m_fileMovie && !m_fileMovie->targets().empty())
+        stopPreview(*this);
+
+    platform::ui::setButtonImage(playButton(), QStringLiteral("Pause"));
+    m_runningExport = std::make_shared<RunningExport>(route);
+    const std::weak_ptr<RunningExport> running = m_runningExport;
+    const QPointer<ViewController> self(this);
+    // Runs step on the main thread later, while this export is still the running one.
+    const auto whileRunning = [self, running](std::function<void(ViewController&)> step) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, running, step = std::move(step)] {
+            const auto current = running.lock();
+            if (self && current && self->m_runningExport == current)
+                step(*self);
+        }, Qt::QueuedConnection);
+    };
+    whileRunning([](ViewController& vc) { vc.alterView()->setHidden(false); });
+    outputTimer()->setFireDate(platform::ui::FireDate::DistantPast);
+
+    if (route == ExportRoute::Filter) {
+        outputFiletrVideoWithSavePath(m_currentURL, path);
+        return;
+    }
+
+    const Asset asset(m_currentURL);
+    auto session = std::make_shared<ExportSession>(trimComposition(asset, m_cutVideoStartTime, m_cutVideoLeght),
+                                                   platform::media::presetName1280x720);
+    m_runningExport->session = session;
+    if (route == ExportRoute::Trim) {
+        systemLog(QStringLiteral("homePath = %1").arg(QDir::homePath()));
+        QFile::remove(path);
+        session->setOutputUrl(QUrl::fromLocalFile(path));
+    } else {
+        session->setOutputUrl(clipUrl());
+    }
+    session->setOutputFileType(ExportSession::FileType::Mpeg4);
+    session->setShouldOptimizeForNetworkUse(true);
+
+    // The completion keeps the session alive until it has run (the session's own thread).
+    session->exportAsynchronously([session, route, path, whileRunning] {
+        if (session->status() != ExportSession::Status::Completed) {
+            const QString error = session->errorText();
+            systemLog(QStringLiteral("Export session failed: %1").arg(error));
+            whileRunning([error](ViewController& vc) { vc.exportFailed(error); });
+            return;
+        }
+        systemLog(QStringLiteral("exporting completed"));
+        if (route == ExportRoute::Trim) {
+            whileRunning([](ViewController& vc) {
+                showAlertSheet(vc.m_view, QStringLiteral("导出成功"));
+                vc.alterView()->setHidden(true);
+                vc.m_isOutput = true;
+                platform::ui::setButtonImage(vc.playButton(), QStringLiteral("Pause"));
+                // The session's success is this export's one ending message.
+                vc.stopWatchdog();
+            });
+            return;
+        }
+        // The clip's address again, without clipUrl's deletion of the clip just made.
+        whileRunning([path](ViewController& vc) {
+            vc.outputFiletrVideoWithSavePath(QUrl::fromLocalFile(clipPath()), path);
+        });
+    });
 }
 
-double ViewController::_videoSecondes(const platform::media::Asset&) const
+double ViewController::_videoSecondes(const Asset& asset) const
 {
-    // The export comes with the export.
-    return 0.0;
+    return singlePrecisionSeconds(asset.duration());
 }
 
 QUrl ViewController::clipUrl()
 {
-    // The export comes with the export.
-    return QUrl();
+    const QString path = clipPath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    return QUrl::fromLocalFile(path);
 }
 
-void ViewController::outputFiletrVideoWithSavePath(const QUrl&, const QString&)
+QString ViewController::getVideonName() const
 {
-    // The GPU re-encode comes with the export.
+    return QStringLiteral("Velmora_%1.mp4").arg(QDateTime::currentDateTime().toString(QStringLiteral("mmsszzz")));
+}
+
+void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const QString& savePath)
+{
+    if (!m_pixellateFilter) {
+        // Without a filter the source would reach no writer and the export could never end.
+        if (m_runningExport) {
+            exportCleanUp();
+            stopWatchdog();
+        }
+        showAlertSheet(m_view, QStringLiteral("没有选择滤镜,无法导出视频"), alertTitle);
+        return;
+    }
+
+    m_movieFile = std::make_unique<platform::gpu::FileMovieSource>(*m_processingQueue, inputUrl);
+    if (m_runningExport)
+        m_runningExport->reencoding = true;
+    m_filter = m_pixellateFilter;
+    m_movieFile->addTarget(m_filter.get());
+    m_filter->addTarget(gpuView());
+    m_movieFile->setRunBenchmark(true);
+    m_movieFile->setPlayAtActualSpeed(false);
+    QFile::remove(savePath);
+    m_movieWriter = std::make_shared<platform::gpu::MovieWriter>(*m_processingQueue, savePath, QSize(1280, 720));
+    if (m_movieWriter->isFinished()) {
+        // The file could not be created (logged by the writer): nothing would ever be written.
+        if (m_runningExport)
+            exportFailed(QStringLiteral("无法写入文件 %1").arg(savePath));
+        return;
+    }
+    m_filter->addTarget(m_movieWriter.get());
+    m_movieWriter->setShouldPassthroughAudio(true);
+    m_movieFile->setAudioEncodingTarget(m_movieWriter);
+    m_movieFile->enableSynchronizedEncodingUsingMovieWriter(m_movieWriter);
+    m_movieFile->startProcessing();
+    m_movieWriter->startRecording();
+
+    platform::gpu::MovieWriter* writer = m_movieWriter.get();
+    QMetaObject::invokeMethod(this, [this, writer] {
+        // A re-encode that has already ended (or been replaced) gets no progress tick.
+        if (m_movieWriter.get() != writer || writer->isFinished())
+            return;
+        // The interval is the single-precision 0.3 widened to double, as the original gives it.
+        m_timer = std::make_unique<platform::ui::Timer>(double(0.3f), true,
+                                                        [this](platform::ui::Timer&) { updataProgress(); });
+    }, Qt::QueuedConnection);
+
+    // Runs once, inside the first detach of the writer (or at the filter's end of processing).
+    platform::gpu::FilterStage* filter = m_filter.get();
+    m_movieWriter->setCompletionBlock([this, writer, filter] {
+        filter->removeTarget(writer);
+        writer->finishRecording();
+        QMetaObject::invokeMethod(this, [this, writer] {
+            if (m_movieWriter.get() != writer)
+                return;
+            if (m_timer)
+                m_timer->invalidate();
+            progressLabel()->setText(QStringLiteral("100%"));
+            alterView()->setHidden(true);
+        }, Qt::QueuedConnection);
+    });
 }
 
 void ViewController::updataProgress()
 {
-    // The export progress comes with the export.
+    const auto progress = [this] { return m_movieFile ? m_movieFile->progress() : 0.0f; };
+    systemLog(QString::asprintf("movieFile.progress = %f", double(progress())));
+    alterView();   // the percentage lives in the overlay
+    m_outProgress->setText(progressPercentText(progress()));
+    if (progress() != 1.0f)
+        return;
+    alterView()->setHidden(true);
+    if (m_filter && m_movieWriter)
+        m_filter->removeTarget(m_movieWriter.get());
+    m_isOutput = true;
+    platform::ui::setButtonImage(playButton(), QStringLiteral("Pause"));
+    progressLabel()->setText(QStringLiteral("00%"));
+    if (m_timer)
+        m_timer->invalidate();
+}
+
+// ---- refusals and failures ----
+
+bool ViewController::refuseWhileExporting()
+{
+    if (!isExporting())
+        return false;
+    systemLog(QStringLiteral("An export is running: the command waits until it ends"));
+    showAlertSheet(m_view, QStringLiteral("正在导出视频,请等待导出结束"), alertTitle);
+    return true;
+}
+
+bool ViewController::refuseExportTo(const QString& path)
+{
+    QString reason;
+    if (m_currentURL.isEmpty())
+        reason = QStringLiteral("您还没有打开视频!");
+    else if (path.isEmpty())
+        reason = QStringLiteral("请选择导出视频的文件路径");
+    else if (isSameFile(path, m_currentURL.toLocalFile()) || isSameFile(path, clipPath()))
+        reason = QStringLiteral("不能导出到正在读取的视频,请选择其他文件路径");
+    if (reason.isEmpty())
+        return false;
+    systemLog(QStringLiteral("Export to \"%1\" refused: %2").arg(path, reason));
+    showAlertSheet(m_view, reason, alertTitle);
+    return true;
+}
+
+// A failed export is told at once and ends like any other: the overlay goes, the watchdog stops.
+void ViewController::exportFailed(const QString& errorText)
+{
+    const QString text = errorText.isEmpty() ? QStringLiteral("导出失败")
+                                             : QStringLiteral("导出失败\n%1").arg(errorText);
+    exportCleanUp();
+    stopWatchdog();
+    showAlertSheet(m_view, text, alertTitle);
 }

@@ -68,7 +68,7 @@ void ViewController::addFilterBtn()
 
 void ViewController::filterChangeAction(QAbstractButton* sender)
 {
-    if (!sender)
+    if (!sender || refuseWhileExporting())
         return;
     if (chooseFilter(sender->property("tag").toInt() - firstListTag, m_filterArray, m_pixellateFilter))
         rebuildPreviewChain(0.0f);
@@ -76,6 +76,9 @@ void ViewController::filterChangeAction(QAbstractButton* sender)
 
 void ViewController::changeFilterWithButtonTag(int64_t tag)
 {
+    // The stage is shared with a running export: switching would feed preview frames into its file.
+    if (refuseWhileExporting())
+        return;
     if (chooseFilter(tag, m_filterArray, m_pixellateFilter))
         rebuildPreviewChain(1.0f);
 }

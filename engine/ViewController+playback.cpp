@@ -11,6 +11,9 @@
 
 void ViewController::playeOrPauseVideoAction(QObject*)
 {
+    // A rebuilt preview chain would feed its frames through the filter into a running export.
+    if ((isPlayOver() || m_isOutput) && refuseWhileExporting())
+        return;
     if (isPlayOver()) {
         rebuildPreviewChain(1.0f);
         setIsPlayOver(false);

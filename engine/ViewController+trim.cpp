@@ -1,7 +1,18 @@
 // ViewController: the trim range.
 #include "shell/ViewController.h"
 
-void ViewController::cutVideoWithStartTimeWithCutLenght(double, double)
+#include "engine/ExportRules.h"
+#include "platform/ui/Log.h"
+#include "platform/ui/Popover.h"
+
+void ViewController::cutVideoWithStartTimeWithCutLenght(double startTime, double length)
 {
-    // The trim range comes with the trim panel and the export.
+    const TrimRange range = clampTrimRange(startTime, length, m_durationTime);
+    if (range.clampedToLastSeconds)
+        platform::systemLog(QString());
+    m_cutVideoLeght = range.length;
+    m_cutVideoStartTime = range.start;
+    // Through the field, not the getter: no popover is made only to be closed.
+    if (m_cutVideoPopover)
+        m_cutVideoPopover->performClose(this);
 }

@@ -1,15 +1,105 @@
-// ViewController: the export watchdog.
+// ViewController: the export watchdog. Once a second it looks at the running export's progress:
+// done, it ends the export with "导出成功"; no progress after about a minute, or under 60 % after
+// about three, it ends it with the time-out message. It never cancels the export's source; its
+// clean-up detaches the writer, which finishes the file with what it has received.
 #include "shell/ViewController.h"
 
+#include "engine/ExportRules.h"
+#include "engine/RunningExport.h"
+#include "platform/gpu/FileMovieSource.h"
+#include "platform/gpu/FilterStage.h"
+#include "platform/gpu/MovieWriter.h"
+#include "platform/ui/AlertSheet.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/Timer.h"
+
+#include <cmath>
+
+namespace {
+
+// The ticks since the watchdog last ended; every ending sets it back to 0.
+int exportWatchdogTicks = 0;
+
+constexpr float justBelowOne = 0.99999994f;   // the largest float below 1
+
+float belowOne(float progress)
+{
+    return std::min(progress, justBelowOne);
+}
+
+} // namespace
 
 platform::ui::Timer* ViewController::outputTimer()
 {
-    // The watchdog comes with the export.
+    if (!m_outputTimer)
+        m_outputTimer = std::make_unique<platform::ui::Timer>(1.0, true, [this](platform::ui::Timer&) { updaTimeOutput(); });
     return m_outputTimer.get();
 }
 
-void ViewController::outputTimerAction()
+// The running export as a whole: on the trim route the session's progress, kept below 1 (its own
+// completion ends that export); on the trim-and-filter route the trim stage as the first half and
+// the re-encode as the second, exactly 1 only once the re-encode has read everything; otherwise,
+// and between exports, the GPU export source's (0 when there is none).
+float ViewController::exportProgress() const
 {
-    // The watchdog comes with the export.
+    if (m_exportProgressReading)
+        return m_exportProgressReading();
+    const float gpu = m_movieFile ? m_movieFile->progress() : 0.0f;
+    if (!m_runningExport)
+        return gpu;
+    const auto& session = m_runningExport->session;
+    const float trim = session ? session->progress() : 0.0f;
+    switch (m_runningExport->route) {
+    case ExportRoute::Trim:
+        return belowOne(trim);
+    case ExportRoute::TrimAndFilter:
+        if (!m_runningExport->reencoding)
+            return 0.5f * belowOne(trim);
+        return gpu == 1.0f ? 1.0f : belowOne(0.5f + 0.5f * gpu);
+    case ExportRoute::Filter:
+        break;
+    }
+    return m_runningExport->reencoding ? gpu : 0.0f;
+}
+
+void ViewController::updaTimeOutput()
+{
+    switch (exportWatchdogTick(exportWatchdogTicks, [this] { return exportProgress(); })) {
+    case WatchdogOutcome::None:
+        break;
+    case WatchdogOutcome::TimedOut:
+        exportCleanUp();
+        stopWatchdog();
+        platform::ui::showAlertSheet(m_view, QStringLiteral("导出超时,视频过长或格式不支持"), QStringLiteral("提示"));
+        break;
+    case WatchdogOutcome::Succeeded:
+        platform::ui::showAlertSheet(m_view, QStringLiteral("导出成功"));
+        exportCleanUp();
+        stopWatchdog();
+        progressLabel()->setText(QStringLiteral("00%"));
+        break;
+    }
+}
+
+// What every ending of an export does to the window and the GPU stage.
+void ViewController::exportCleanUp()
+{
+    alterView()->setHidden(true);
+    // The writer finishes its file inside this detach (its completion); a writer no longer among
+    // the filter's targets is left alone.
+    if (m_filter && m_movieWriter)
+        m_filter->removeTarget(m_movieWriter.get());
+    m_isOutput = true;
+    platform::ui::setButtonImage(playButton(), QStringLiteral("Pause"));
+    if (m_timer)
+        m_timer->invalidate();
+}
+
+// Pauses the watchdog until the next export starts it, with its count back at 0; the export has
+// then ended.
+void ViewController::stopWatchdog()
+{
+    exportWatchdogTicks = 0;
+    outputTimer()->setFireDate(platform::ui::FireDate::DistantFuture);
+    m_runningExport.reset();
 }

@@ -37,11 +37,13 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QMouseEvent;
 class FilterListView;
+struct RunningExport;
 class MoxPlayerIconView;
 class TitleViewController;
 
@@ -149,10 +151,16 @@ public:
     QUrl clipUrl();
     void outputFiletrVideoWithSavePath(const QUrl& inputUrl, const QString& savePath);
     void updataProgress();
+    QString getVideonName() const;
     QWidget* alterView();
     void setAlterView(QWidget* view) { m_alterView = view; }
     platform::ui::Timer* outputTimer();
-    void outputTimerAction();
+    void updaTimeOutput();
+    // True from an export's start until its ending (success, time-out or failure); meanwhile a
+    // save and a filter choice are refused.
+    bool isExporting() const { return m_runningExport != nullptr; }
+    // The running export's progress as the watchdog reads it (see +watchdog.cpp).
+    float exportProgress() const;
 
     // ---- popovers and skin (later) ----
     void handleToolBox(QObject* sender);
@@ -228,6 +236,10 @@ public:
     double cutVideoStartTime() const { return m_cutVideoStartTime; }
     double cutVideoLeght() const { return m_cutVideoLeght; }
     platform::gpu::ProcessingQueue& processingQueue() const { return *m_processingQueue; }
+    // For tests: the GPU export's source and writer, and a reading put in place of exportProgress().
+    platform::gpu::FileMovieSource* movieFile() const { return m_movieFile.get(); }
+    platform::gpu::MovieWriter* movieWriter() const { return m_movieWriter.get(); }
+    void setExportProgressReading(std::function<float()> reading) { m_exportProgressReading = std::move(reading); }
     platform::ui::Timer* fullScreenHideTimer() const { return m_fullScreenHideTimer.get(); }
     // How many "status" observations are registered now (one at a time, when all is balanced).
     int statusObservationCount() const { return m_statusObservations; }
@@ -241,6 +253,13 @@ private:
     void connectActions();
     // Cancels and unlinks the preview source (the controller's teardown).
     void releasePreviewChain();
+    // Export (engine/ViewController+export.cpp, +watchdog.cpp): a refusal shows its reason and
+    // returns true; the endings share the clean-up and the stop.
+    bool refuseWhileExporting();
+    bool refuseExportTo(const QString& path);
+    void exportFailed(const QString& errorText);
+    void exportCleanUp();
+    void stopWatchdog();
 
     // The pipeline's queue comes first, so that it goes last.
     std::unique_ptr<platform::gpu::ProcessingQueue> m_processingQueue;
@@ -289,6 +308,9 @@ private:
     bool m_isPlayOver = false;
     std::unique_ptr<platform::ui::Timer> m_outputTimer;
     std::unique_ptr<platform::ui::SavePanel> m_panel;
+    // The export that runs now (null between exports) and the test's progress reading.
+    std::shared_ptr<RunningExport> m_runningExport;
+    std::function<float()> m_exportProgressReading;
 
     // The full-screen hide timer: one reference, kept by the one main controller.
     std::unique_ptr<platform::ui::Timer> m_fullScreenHideTimer;

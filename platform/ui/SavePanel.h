@@ -1,12 +1,61 @@
 #pragma once
-// The save dialog run as a sheet. Its smallest form for now: the field that will hold one can be
-// declared; the dialog comes with the export.
+// The save dialog run as a sheet: window-modal on the window it is begun on (the rest of the
+// application goes on), returning at once; its completion reports the result when the user closes
+// it. A Qt dialog (not the desktop's native one), so that it behaves the same on every system and
+// under Xvfb.
+//
+// The chosen path carries the allowed file type: a name typed without it gets it appended.
+//
+// Ownership: the dialog is a child of the window it is begun on (so it goes with that window) and
+// is deleted with the panel. Main thread only.
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QWidget;
 
 namespace platform::ui {
 
 class SavePanel {
 public:
-    SavePanel() = default;
+    enum Response { Cancel = 0, OK = 1 };
+
+    SavePanel();
+    ~SavePanel();
+    SavePanel(const SavePanel&) = delete;
+    SavePanel& operator=(const SavePanel&) = delete;
+
+    // The name proposed in the name field, without its extension.
+    void setNameFieldStringValue(const QString& name);
+    // The line shown above the files (the dialog's title).
+    void setMessage(const QString& message);
+    // Extensions without the dot; the first is appended to a name typed without one.
+    void setAllowedFileTypes(const QStringList& types);
+    void setCanCreateDirectories(bool can);
+    // The name field shows the name without its extension.
+    void setExtensionHidden(bool hidden) { m_extensionHidden = hidden; }
+
+    // Shows the panel as a sheet on window's top-level window and returns at once. completion
+    // runs on the main thread with OK or Cancel when the panel closes.
+    void beginSheetModalForWindow(QWidget* window, std::function<void(int)> completion);
+
+    // The chosen address once the panel has closed with OK; empty otherwise.
+    QUrl URL() const { return m_url; }
+
+    // The dialog itself, for tests that drive it while it shows.
+    QFileDialog* dialog() const { return m_dialog; }
+
+private:
+    void applyName();
+
+    QPointer<QFileDialog> m_dialog;
+    QString m_name;
+    QStringList m_types;
+    bool m_extensionHidden = false;
+    QUrl m_url;
 };
 
 } // namespace platform::ui

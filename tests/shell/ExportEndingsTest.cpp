@@ -1,0 +1,319 @@
+// How an export ends: the progress tick and the watchdog in both orders, the time-outs, the
+// refusals and failures, and the overlay. Ticks are driven directly where their order or their
+// number is the point; the event loop is then held still while the export runs.
+#include "ExportFixture.h"
+
+#include "platform/gpu/FileMovieSource.h"
+#include "platform/gpu/FilterStage.h"
+#include "platform/gpu/MovieWriter.h"
+#include "platform/gpu/ProcessingQueue.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/Timer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QString percentText(ViewController& vc)
+{
+    return vc.alterView()->findChild<QPushButton*>(QStringLiteral("outProgress"))->text();
+}
+
+void runPostedSteps()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace
+
+// The filter route ended first by the progress tick, then by the watchdog: the file is finished by
+// the first tick to see the progress at 1; the labels follow the order; one success message each.
+TEST_F(ExportTest, ProgressTickAndWatchdogMeetTheEndInEitherOrder)
+{
+    openWithFilter(bandedClip(QStringLiteral("a.mp4"), 2, true), 2);
+    fixtures::LogCapture log;
+
+    // The progress tick first.
+    vc().saveVideoToPath(out(QStringLiteral("first.mp4")));
+    runPostedSteps();   // the overlay shows; the progress timer is made
+    EXPECT_FALSE(vc().alterView()->isHidden());
+    ASSERT_TRUE(waitForSourceProgress(1.0f));
+    vc().updataProgress();
+    EXPECT_EQ(percentText(vc()), QStringLiteral("100%"));
+    EXPECT_EQ(log.count(QStringLiteral("movieFile.progress = 1.000000")), 1);
+    EXPECT_TRUE(vc().movieWriter()->isFinished());   // finished inside the tick's detach
+    EXPECT_TRUE(vc().alterView()->isHidden());
+    EXPECT_TRUE(vc().isOutput());
+    EXPECT_EQ(platform::ui::buttonImageName(vc().playButton()), QStringLiteral("Pause"));
+    EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("00%"));
+    runPostedSteps();   // the writer's queued step
+    EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(vc().isExporting());   // until the watchdog's next tick
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 0);
+    vc().updaTimeOutput();
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+    EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("00%"));
+    EXPECT_FALSE(vc().isExporting());
+    EXPECT_TRUE(vc().outputTimer()->isPaused());
+    closeAlerts();
+    EXPECT_FALSE(gputest::probeMovie(out(QStringLiteral("first.mp4"))).videoTimes.empty());
+
+    // The watchdog first, on the next export: its ticks start again from 0.
+    vc().playeOrPauseVideoAction(nullptr);   // isOutput: the preview chain is rebuilt
+    EXPECT_FALSE(vc().isOutput());
+    vc().saveVideoToPath(out(QStringLiteral("second.mp4")));
+    runPostedSteps();
+    EXPECT_FALSE(vc().alterView()->isHidden());
+    EXPECT_EQ(percentText(vc()), QStringLiteral("100%"));   // the last export's percentage until the tick
+    ASSERT_TRUE(waitForSourceProgress(1.0f));
+    vc().updaTimeOutput();
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+    EXPECT_TRUE(vc().movieWriter()->isFinished());
+    EXPECT_TRUE(vc().alterView()->isHidden());
+    EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("00%"));
+    EXPECT_FALSE(vc().isExporting());
+    runPostedSteps();
+    EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("100%"));
+    QTest::qWait(700);   // the progress timer was stopped by the watchdog: nothing more happens
+    EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("100%"));
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+    EXPECT_TRUE(vc().isOutput());
+    const auto second = gputest::probeMovie(out(QStringLiteral("second.mp4")));
+    const auto read = gputest::probeMovie(vc().currentURL().toLocalFile());
+    EXPECT_EQ(second.videoTimes.size(), read.videoTimes.size());
+    EXPECT_EQ(second.audioPackets, read.audioPackets);
+}
+
+// A source that never reads times out on the 61st tick, not the 60th, and leaves a file without
+// frames; the export's source is not cancelled.
+TEST_F(ExportTest, UnreadableSourceTimesOutOnThe61stTick)
+{
+    const QString fake = out(QStringLiteral("fake.mp4"));
+    {
+        QFile file(fake);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    vc().setCurrentURL(QUrl::fromLocalFile(fake));
+    vc().changeFilterWithButtonTag(2);
+    const QString path = out(QStringLiteral("never.mp4"));
+    vc().saveVideoToPath(path);
+    runPostedSteps();
+    vc().updataProgress();
+    for (int tick = 1; tick <= 60; ++tick)
+        vc().updaTimeOutput();
+    EXPECT_TRUE(vc().isExporting());
+    EXPECT_EQ(alertCount(QStringLiteral("导出超时,视频过长或格式不支持")), 0);
+    vc().updaTimeOutput();
+    EXPECT_EQ(alertCount(QStringLiteral("导出超时,视频过长或格式不支持")), 1);
+    EXPECT_EQ(alertCount(QStringLiteral("提示")), 1);
+    EXPECT_FALSE(vc().isExporting());
+    EXPECT_TRUE(vc().alterView()->isHidden());
+    EXPECT_TRUE(vc().isOutput());
+    EXPECT_EQ(platform::ui::buttonImageName(vc().playButton()), QStringLiteral("Pause"));
+    EXPECT_TRUE(vc().movieWriter()->isFinished());
+    EXPECT_EQ(percentText(vc()), QStringLiteral("0%"));
+    EXPECT_EQ(gputest::probeMovie(path).videoTimes.size(), 0u);
+}
+
+// A source that stalls part-way (below 60 %) runs on until the 181st tick, then times out; the
+// writer, detached by the clean-up, leaves a file that plays up to where the reading stopped.
+TEST_F(ExportTest, StalledSourceTimesOutOnThe181stTickAndKeepsWhatWasWritten)
+{
+    openWithFilter(bandedClip(QStringLiteral("a.mp4"), 6, false), 2);
+    const QString path = out(QStringLiteral("stalled.mp4"));
+    vc().saveVideoToPath(path);
+    runPostedSteps();
+    ASSERT_TRUE(waitForSourceProgress(0.15f));
+    // Hold the processing queue: the source can hand on no more frames.
+    std::atomic<bool> release{false};
+    vc().processingQueue().runAsync([&release] {
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const float stalledAt = vc().movieFile()->progress();
+    ASSERT_GT(stalledAt, 0.0f);
+    ASSERT_LT(stalledAt, 0.5f);
+    for (int tick = 1; tick <= 180; ++tick)
+        vc().updaTimeOutput();
+    EXPECT_TRUE(vc().isExporting());
+    release = true;
+    vc().updaTimeOutput();
+    EXPECT_EQ(alertCount(QStringLiteral("导出超时,视频过长或格式不支持")), 1);
+    EXPECT_FALSE(vc().isExporting());
+    EXPECT_TRUE(vc().movieWriter()->isFinished());
+
+    const auto probe = gputest::probeMovie(path);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_GT(probe.videoTimes.size(), 0u);
+    EXPECT_LT(probe.videoTimes.size(), 36u);
+    EXPECT_NEAR(durationSeconds(probe, 0.1), stalledAt * 6.0, 0.7);
+    // The source was not cancelled: it reads on to its end, into the preview only.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vc().movieFile()->progress() == 1.0f; }, 20000));
+    EXPECT_EQ(gputest::probeMovie(path).videoTimes.size(), probe.videoTimes.size());
+}
+
+// The second time-out rule reads the running export's progress in double precision: 0.6 in single
+// precision is not below 0.6; 0.59 is.
+TEST_F(ExportTest, WatchdogReadsTheRunningExportsProgress)
+{
+    openWithFilter(bandedClip(QStringLiteral("a.mp4"), 2, false), 2);
+    for (const float progress : {0.6f, 0.59f}) {
+        SCOPED_TRACE(progress);
+        vc().saveVideoToPath(out(QStringLiteral("p%1.mp4").arg(double(progress))));
+        runPostedSteps();
+        vc().setExportProgressReading([progress] { return progress; });
+        for (int tick = 1; tick <= 181; ++tick)
+            vc().updaTimeOutput();
+        EXPECT_EQ(vc().isExporting(), progress >= 0.6f);
+        vc().setExportProgressReading(nullptr);
+        ASSERT_TRUE(waitForExportEnd());
+        closeAlerts();
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc().movieFile()->progress() == 1.0f; }, 20000));
+    // A trim-and-filter export is watched as a whole, never through the last export's source (which
+    // has read everything): the trim stage is the first half, the re-encode the second.
+    const auto previousSource = vc().movieFile();
+    vc().setDurationTime(60);
+    vc().cutVideoWithStartTimeWithCutLenght(0.5, 1);
+    vc().saveVideoToPath(out(QStringLiteral("whole.mp4")));
+    float trimStageMost = 0, reencodeLeast = 1;
+    while (vc().isExporting()) {
+        const float p = vc().exportProgress();
+        if (vc().movieFile() == previousSource)
+            trimStageMost = std::max(trimStageMost, p);
+        else
+            reencodeLeast = std::min(reencodeLeast, p);
+        QTest::qWait(5);
+    }
+    EXPECT_LE(trimStageMost, 0.5f);
+    EXPECT_GE(reencodeLeast, 0.5f);
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+    EXPECT_EQ(vc().exportProgress(), 1.0f);
+}
+
+// What would corrupt a running export or lose a file is refused with a clear message.
+TEST_F(ExportTest, RefusalsAndFailuresAreToldAtOnce)
+{
+    const QString source = bandedClip(QStringLiteral("a.mp4"), 3, true);
+    const QByteArray sourceBytes = [&] { QFile f(source); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    openAndWaitForTick(source);
+    vc().setDurationTime(60);
+
+    // The video being read is never the output.
+    const QString sameFile = QStringLiteral("不能导出到正在读取的视频,请选择其他文件路径");
+    vc().cutVideoWithStartTimeWithCutLenght(0, 1);
+    vc().saveVideoToPath(QDir(m_dir.path()).filePath(QStringLiteral("./a.mp4")));
+    vc().changeFilterWithButtonTag(2);
+    vc().cutVideoWithStartTimeWithCutLenght(0, 0);
+    vc().saveVideoToPath(source);
+    vc().cutVideoWithStartTimeWithCutLenght(0, 1);
+    vc().saveVideoToPath(QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("Documents/Velmora.mp4")));
+    EXPECT_EQ(alertCount(sameFile), 3);
+    EXPECT_FALSE(vc().isExporting());
+    QFile read(source);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), sourceBytes);
+    closeAlerts();
+
+    // While an export runs: no second save, no filter choice, no rebuilt preview.
+    vc().saveVideoToPath(out(QStringLiteral("running.mp4")));
+    ASSERT_TRUE(vc().isExporting());
+    const auto chosen = vc().pixellateFilter();
+    vc().changeFilterWithButtonTag(4);
+    vc().outputVideo(nullptr);
+    vc().saveVideoToPath(out(QStringLiteral("other.mp4")));
+    vc().setIsOutput(true);
+    vc().playeOrPauseVideoAction(nullptr);
+    EXPECT_EQ(alertCount(QStringLiteral("正在导出视频,请等待导出结束")), 4);
+    EXPECT_EQ(vc().pixellateFilter(), chosen);
+    EXPECT_EQ(window()->findChild<QFileDialog*>(), nullptr);
+    ASSERT_TRUE(waitForExportEnd());
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("other.mp4"))));
+    closeAlerts();
+
+    // A range the session cannot cut fails at once: told, overlay hidden, watchdog stopped.
+    vc().changeFilterWithButtonTag(0);
+    vc().setDurationTime(1000);
+    vc().cutVideoWithStartTimeWithCutLenght(100, 5);
+    vc().saveVideoToPath(out(QStringLiteral("failed.mp4")));
+    ASSERT_TRUE(waitForExportEnd(10000));
+    QTest::qWait(50);
+    EXPECT_EQ(window()->findChildren<QMessageBox*>().size(), 1);
+    EXPECT_TRUE(window()->findChild<QMessageBox*>()->text() == QStringLiteral("提示"));
+    EXPECT_TRUE(window()->findChild<QMessageBox*>()->informativeText().startsWith(QStringLiteral("导出失败")));
+    EXPECT_TRUE(vc().alterView()->isHidden());
+    EXPECT_TRUE(vc().outputTimer()->isPaused());
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("failed.mp4"))));
+    closeAlerts();
+
+    // A re-encode without a filter (a negative length) has nothing to go through.
+    vc().cutVideoWithStartTimeWithCutLenght(0, -1);
+    vc().saveVideoToPath(out(QStringLiteral("nofilter.mp4")));
+    EXPECT_EQ(alertCount(QStringLiteral("没有选择滤镜,无法导出视频")), 1);
+    EXPECT_FALSE(vc().isExporting());
+}
+
+TEST_F(ExportTest, ExportWithNoVideoOpenIsRefused)
+{
+    vc().setDurationTime(60);
+    vc().cutVideoWithStartTimeWithCutLenght(0, 5);
+    vc().outputVideo(nullptr);
+    EXPECT_EQ(window()->findChild<QFileDialog*>(), nullptr);
+    vc().saveVideoToPath(out(QStringLiteral("nothing.mp4")));
+    EXPECT_EQ(alertCount(QStringLiteral("您还没有打开视频!")), 2);
+    EXPECT_FALSE(vc().isExporting());
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("nothing.mp4"))));
+}
+
+// The overlay: built once, hidden, covering the main view below its top 45 points, with the
+// percentage and the caption centred, also after a resize.
+TEST_F(ExportTest, OverlayCoversTheViewBelowItsTop45Points)
+{
+    QWidget* main = vc().view();
+    EXPECT_EQ(main->findChild<QWidget*>(QStringLiteral("alterView")), nullptr);
+    QWidget* overlay = vc().alterView();
+    EXPECT_EQ(vc().alterView(), overlay);
+    EXPECT_EQ(vc().alterView(), overlay);
+    EXPECT_EQ(main->findChildren<QWidget*>(QStringLiteral("alterView")).size(), 1);
+    EXPECT_TRUE(overlay->isHidden());
+    EXPECT_EQ(main->children().last(), overlay);   // above everything the view held
+
+    overlay->setHidden(false);
+    auto* percent = overlay->findChild<QPushButton*>(QStringLiteral("outProgress"));
+    auto* caption = overlay->findChild<QPushButton*>(QStringLiteral("alterCaption"));
+    ASSERT_TRUE(percent && caption);
+    EXPECT_EQ(percent->text(), QStringLiteral("00%"));
+    EXPECT_EQ(percent->font().pixelSize(), 30);
+    EXPECT_FALSE(percent->isEnabled());
+    EXPECT_EQ(caption->text(), QStringLiteral("正在导出视频"));
+    EXPECT_FALSE(caption->isEnabled());
+
+    for (const QSize size : {QSize(800, 600), QSize(1000, 700), QSize(640, 480)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window()->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->width() == main->width() && overlay->height() == main->height() - 45; }, 3000));
+        EXPECT_EQ(overlay->geometry(), QRect(0, 45, main->width(), main->height() - 45));
+        const QPoint centre = overlay->rect().center();
+        const QRect p = percent->geometry().translated(percent->parentWidget()->mapTo(overlay, QPoint(0, 0)));
+        const QRect c = caption->geometry().translated(caption->parentWidget()->mapTo(overlay, QPoint(0, 0)));
+        EXPECT_EQ(p.size(), QSize(120, 40));
+        EXPECT_LE(std::abs(p.center().x() - centre.x()), 1);
+        EXPECT_LE(std::abs(p.center().y() - centre.y()), 1);
+        EXPECT_EQ(c.size(), QSize(120, 20));
+        EXPECT_LE(std::abs(c.center().x() - centre.x()), 1);
+        EXPECT_EQ(c.y() + c.height(), p.y() - 10);
+    }
+}
