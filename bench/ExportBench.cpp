@@ -1,0 +1,134 @@
+// The main window's export, measured in the real window (run it under a display, e.g. xvfb-run),
+// against the `ffmpeg` program doing the equivalent work in the same run:
+//  1. the filter route with the box blur: a 20 s 1920x1080 30 fps H.264 + AAC clip re-encoded to a
+//     1280x720 QuickTime movie, audio copied; ffmpeg: boxblur=4:1, the same scale, libx264's
+//     defaults, audio copied;
+//  2. the trim-and-filter route (start 5 s, length 10 s): the export session cuts the range into
+//     the temporary clip (1280x720 preset), which is re-encoded through the box blur; ffmpeg: the
+//     same two steps (the range scaled to 1280x720 with libx264's defaults and AAC 128 kb/s, then
+//     the blur with the audio copied).
+// Ours is timed from saveVideoToPath until the output file is finished (the first tick that sees
+// the source read to its end finishes it) and, beside it, until the export's success message.
+// To measure on two cores: taskset -c 0,1 build/bench/bench_export
+
+#include "platform/gpu/MovieWriter.h"
+#include "platform/gpu/OpenGLDefaults.h"
+#include "shell/MainStoryboard.h"
+#include "shell/ViewController.h"
+#include "shell/WindowController.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+constexpr int boxBlurIndex = 8;
+
+bool runFfmpeg(const QStringList& arguments, double* seconds = nullptr)
+{
+    QProcess ffmpeg;
+    QElapsedTimer timer;
+    timer.start();
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
+    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
+        QTextStream(stderr) << "ffmpeg failed: " << ffmpeg.readAllStandardError() << "\n";
+        return false;
+    }
+    if (seconds)
+        *seconds = double(timer.nsecsElapsed()) * 1e-9;
+    return true;
+}
+
+// Keeps the event loop running until done() holds.
+template <typename Done>
+void runUntil(Done done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+struct Timing {
+    double fileSeconds = 0;      // until the output file is finished
+    double messageSeconds = 0;   // until the export has ended with its message
+};
+
+Timing exportThroughTheWindow(ViewController& vc, const QString& output)
+{
+    QElapsedTimer timer;
+    timer.start();
+    vc.saveVideoToPath(output);
+    Timing timing;
+    runUntil([&] {
+        if (timing.fileSeconds == 0 && vc.movieWriter() && vc.movieWriter()->isFinished() && vc.isExporting()
+            && vc.exportProgress() == 1.0f)
+            timing.fileSeconds = double(timer.nsecsElapsed()) * 1e-9;
+        return !vc.isExporting();
+    });
+    timing.messageSeconds = double(timer.nsecsElapsed()) * 1e-9;
+    if (timing.fileSeconds == 0)
+        timing.fileSeconds = timing.messageSeconds;
+    return timing;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::gpu::configureOpenGLDefaults();
+    // The temporary clip goes to a test data folder, never the user's own.
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velmora-bench"));
+    const QStringList args = app.arguments();
+    const int seconds = args.contains("--seconds") ? args.at(args.indexOf("--seconds") + 1).toInt() : 20;
+    QTextStream out(stdout);
+
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source-1080p.mp4");
+    out << QStringLiteral("making a %1 s 1920x1080 30 fps H.264 + AAC clip...\n").arg(seconds) << Qt::flush;
+    if (!runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
+                    "sine=frequency=440:sample_rate=48000", "-t", QString::number(seconds), "-c:v", "libx264",
+                    "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest", source}))
+        return 1;
+
+    auto controller = MainStoryboard::instantiateControllerWithIdentifier(MainStoryboard::documentWindowControllerIdentifier);
+    controller->showWindow();
+    ViewController& vc = *controller->contentViewController();
+    vc.lsViewGetFileURL(QUrl::fromLocalFile(source));
+    runUntil([&] { return vc.durationTime() > 0; });
+    vc.changeFilterWithButtonTag(boxBlurIndex);
+
+    out << "export (s): route, ours until the file is finished, ours until the message, ffmpeg, ratio (file)\n"
+        << Qt::flush;
+
+    // 1. The filter route.
+    double peer = 0;
+    if (!runFfmpeg({"-i", source, "-vf", "boxblur=4:1,scale=1280:720", "-c:v", "libx264", "-c:a", "copy", "-f", "mov",
+                    dir.filePath("peer-filter.mov")}, &peer))
+        return 1;
+    vc.cutVideoWithStartTimeWithCutLenght(0, 0);
+    Timing ours = exportThroughTheWindow(vc, dir.filePath("ours-filter.mp4"));
+    out << QString::asprintf("  filter            %7.2f %7.2f %7.2f %6.2f\n", ours.fileSeconds, ours.messageSeconds, peer,
+                             ours.fileSeconds / peer) << Qt::flush;
+
+    // 2. The trim-and-filter route.
+    double peerTrim = 0, peerBlur = 0;
+    const QString peerClip = dir.filePath("peer-clip.mp4");
+    if (!runFfmpeg({"-ss", "5", "-t", "10", "-i", source, "-vf", "scale=1280:720", "-c:v", "libx264", "-c:a", "aac",
+                    "-b:a", "128k", "-movflags", "+faststart", peerClip}, &peerTrim)
+        || !runFfmpeg({"-i", peerClip, "-vf", "boxblur=4:1,scale=1280:720", "-c:v", "libx264", "-c:a", "copy", "-f",
+                       "mov", dir.filePath("peer-trim-filter.mov")}, &peerBlur))
+        return 1;
+    vc.cutVideoWithStartTimeWithCutLenght(5, 10);
+    ours = exportThroughTheWindow(vc, dir.filePath("ours-trim-filter.mp4"));
+    out << QString::asprintf("  trim-and-filter   %7.2f %7.2f %7.2f %6.2f\n", ours.fileSeconds, ours.messageSeconds,
+                             peerTrim + peerBlur, ours.fileSeconds / (peerTrim + peerBlur)) << Qt::flush;
+    return 0;
+}
