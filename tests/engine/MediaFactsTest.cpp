@@ -47,12 +47,12 @@ TEST(Tools, SummarisesSizeInSinglePrecisionDecimalMegabytes)
         EXPECT_EQ(Tools::getVideoFileSizeInfoByPath(path), QString::fromUtf8(c.text));
     }
 
-    fixtures::ClipSpec spec;
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.frameCount = 2;
+    fixtures::ClipOptions options;
+    options.width = 1920;
+    options.height = 1080;
+    options.frameCount = 2;
     const QString clip = dir.filePath(QStringLiteral("hd.mp4"));
-    ASSERT_TRUE(fixtures::makeClip(clip, spec));
+    ASSERT_TRUE(fixtures::makeClip(clip, options));
     const QString text = Tools::getVideoFileSizeInfoByPath(clip);
     EXPECT_TRUE(text.endsWith(QStringLiteral("M    1920 x 1080"))) << text.toStdString();
 
@@ -84,13 +84,13 @@ TEST(DurationText, ShowsTheDurationsOwnFields)
 TEST(URLAsset, GivesTheWholeSecondsOfAMedium)
 {
     QTemporaryDir dir;
-    fixtures::ClipSpec spec;
-    spec.width = 64;
-    spec.height = 64;
-    spec.fpsNum = 10;
-    spec.frameCount = 29; // 2.9 s
+    fixtures::ClipOptions options;
+    options.width = 64;
+    options.height = 64;
+    options.fpsNum = 10;
+    options.frameCount = 29; // 2.9 s
     const QString clip = dir.filePath(QStringLiteral("c.mp4"));
-    ASSERT_TRUE(fixtures::makeClip(clip, spec));
+    ASSERT_TRUE(fixtures::makeClip(clip, options));
     EXPECT_EQ(URLAsset().getTotalTimeFromUrl(QUrl::fromLocalFile(clip)), "00:02");
     EXPECT_EQ(URLAsset().getTotalTimeFromUrl(QUrl::fromLocalFile(dir.filePath("none.mp4"))), "00:00");
 }

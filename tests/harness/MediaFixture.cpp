@@ -43,19 +43,19 @@ int encodeAndWrite(AVFormatContext* out, AVCodecContext* codec, AVStream* stream
 
 } // namespace
 
-double clipSeconds(const ClipSpec& spec)
+double clipSeconds(const ClipOptions& options)
 {
-    return double(spec.frameCount) * spec.fpsDen / spec.fpsNum;
+    return double(options.frameCount) * options.fpsDen / options.fpsNum;
 }
 
-bool makeClip(const QString& path, const ClipSpec& spec, QString* error)
+bool makeClip(const QString& path, const ClipOptions& options, QString* error)
 {
-    if (spec.width <= 0 || spec.height <= 0 || spec.width % 2 || spec.height % 2 || spec.frameCount < 1)
-        return fail(error, QStringLiteral("bad clip spec"));
+    if (options.width <= 0 || options.height <= 0 || options.width % 2 || options.height % 2 || options.frameCount < 1)
+        return fail(error, QStringLiteral("bad clip options"));
     QFile::remove(path);
 
     const QByteArray name = path.toUtf8();
-    const char* formatName = spec.container == Container::Mp4 ? "mp4" : "mov";
+    const char* formatName = options.container == Container::Mp4 ? "mp4" : "mov";
     AVFormatContext* rawOut = nullptr;
     int rc = avformat_alloc_output_context2(&rawOut, nullptr, formatName, name.constData());
     if (rc < 0)
@@ -67,16 +67,16 @@ bool makeClip(const QString& path, const ClipSpec& spec, QString* error)
     if (!h264)
         return fail(error, QStringLiteral("libx264 missing"));
     CodecContextPtr video(avcodec_alloc_context3(h264));
-    video->width = spec.width;
-    video->height = spec.height;
+    video->width = options.width;
+    video->height = options.height;
     video->pix_fmt = AV_PIX_FMT_YUV420P;
-    video->time_base = AVRational{spec.fpsDen, spec.fpsNum};
-    video->framerate = AVRational{spec.fpsNum, spec.fpsDen};
+    video->time_base = AVRational{options.fpsDen, options.fpsNum};
+    video->framerate = AVRational{options.fpsNum, options.fpsDen};
     video->color_range = AVCOL_RANGE_MPEG;
-    video->colorspace = spec.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    video->colorspace = options.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     video->thread_count = 1;
-    if (spec.gopFrames > 0)
-        video->gop_size = spec.gopFrames;
+    if (options.gopFrames > 0)
+        video->gop_size = options.gopFrames;
     if (out->oformat->flags & AVFMT_GLOBALHEADER)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video->priv_data, "preset", "ultrafast", 0);
@@ -90,7 +90,7 @@ bool makeClip(const QString& path, const ClipSpec& spec, QString* error)
     // Audio: AAC, 44.1 kHz stereo, a 440 Hz tone.
     CodecContextPtr audio;
     AVStream* audioStream = nullptr;
-    if (spec.audio) {
+    if (options.audio) {
         const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!aac)
             return fail(error, QStringLiteral("AAC encoder missing"));
@@ -114,26 +114,26 @@ bool makeClip(const QString& path, const ClipSpec& spec, QString* error)
     if ((rc = avformat_write_header(out.get(), nullptr)) < 0)
         return fail(error, QStringLiteral("write header"), rc);
 
-    SwsPtr sws(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGBA, spec.width, spec.height,
+    SwsPtr sws(sws_getContext(options.width, options.height, AV_PIX_FMT_RGBA, options.width, options.height,
                               AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
                               nullptr));
-    const int colorSpace = chosenSwsColorSpace(video->colorspace, spec.height);
+    const int colorSpace = chosenSwsColorSpace(video->colorspace, options.height);
     sws_setColorspaceDetails(sws.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
                              sws_getCoefficients(colorSpace), 0, 0, 1 << 16, 1 << 16);
 
     FramePtr yuv = makeFrame();
     yuv->format = AV_PIX_FMT_YUV420P;
-    yuv->width = spec.width;
-    yuv->height = spec.height;
+    yuv->width = options.width;
+    yuv->height = options.height;
     yuv->color_range = AVCOL_RANGE_MPEG;
     yuv->colorspace = video->colorspace;
     if ((rc = av_frame_get_buffer(yuv.get(), 0)) < 0)
         return fail(error, QStringLiteral("frame buffer"), rc);
 
-    QImage image(spec.width, spec.height, QImage::Format_RGBA8888);
+    QImage image(options.width, options.height, QImage::Format_RGBA8888);
     int64_t nextAudioSample = 0;
     const int64_t totalAudioSamples =
-        int64_t(std::llround(clipSeconds(spec) * 44100.0));
+        int64_t(std::llround(clipSeconds(options) * 44100.0));
     FramePtr samples;
     if (audio) {
         samples = makeFrame();
@@ -145,22 +145,22 @@ bool makeClip(const QString& path, const ClipSpec& spec, QString* error)
             return fail(error, QStringLiteral("audio buffer"), rc);
     }
 
-    for (int i = 0; i < spec.frameCount; ++i) {
-        if (spec.paint)
-            spec.paint(i, image);
+    for (int i = 0; i < options.frameCount; ++i) {
+        if (options.paint)
+            options.paint(i, image);
         else
-            image.fill(spec.colour);
+            image.fill(options.colour);
         if ((rc = av_frame_make_writable(yuv.get())) < 0)
             return fail(error, QStringLiteral("frame writable"), rc);
         const uint8_t* src[4] = {image.constBits(), nullptr, nullptr, nullptr};
         const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        sws_scale(sws.get(), src, srcStride, 0, spec.height, yuv->data, yuv->linesize);
+        sws_scale(sws.get(), src, srcStride, 0, options.height, yuv->data, yuv->linesize);
         yuv->pts = i;
         if ((rc = encodeAndWrite(out.get(), video.get(), videoStream, yuv.get())) < 0)
             return fail(error, QStringLiteral("encode video"), rc);
 
         // Keep the audio up with the video so the muxer interleaves both.
-        const double videoSeconds = double(i + 1) * spec.fpsDen / spec.fpsNum;
+        const double videoSeconds = double(i + 1) * options.fpsDen / options.fpsNum;
         while (audio && nextAudioSample < totalAudioSamples
                && nextAudioSample < videoSeconds * 44100.0) {
             if ((rc = av_frame_make_writable(samples.get())) < 0)

@@ -12,7 +12,7 @@ namespace fixtures {
 
 enum class Container { Mp4, QuickTime };
 
-struct ClipSpec {
+struct ClipOptions {
     int width = 320;                 // even
     int height = 240;                // even
     int fpsNum = 30;
@@ -28,9 +28,9 @@ struct ClipSpec {
 };
 
 // Writes the clip at path (replacing any file there). Returns false and fills *error on failure.
-bool makeClip(const QString& path, const ClipSpec& spec, QString* error = nullptr);
+bool makeClip(const QString& path, const ClipOptions& options, QString* error = nullptr);
 
-// The duration in seconds of frameCount frames at the spec's rate.
-double clipSeconds(const ClipSpec& spec);
+// The duration in seconds of frameCount frames at the options's rate.
+double clipSeconds(const ClipOptions& options);
 
 } // namespace fixtures

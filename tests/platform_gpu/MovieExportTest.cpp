@@ -27,11 +27,11 @@ class MovieExport : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    QString clip(const QString& name, fixtures::ClipSpec spec)
+    QString clip(const QString& name, fixtures::ClipOptions options)
     {
         const QString file = path(name);
         QString error;
-        EXPECT_TRUE(fixtures::makeClip(file, spec, &error)) << error.toStdString();
+        EXPECT_TRUE(fixtures::makeClip(file, options, &error)) << error.toStdString();
         return file;
     }
 
@@ -85,13 +85,13 @@ TEST_F(MovieExport, everySourceSizeIsStretchedTo1280x720)
     struct Case { int width, height; bool sideBySide; };
     for (const Case c : {Case{1920, 1080, true}, Case{640, 480, true}, Case{1080, 1920, false}}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.width).arg(c.height).toStdString());
-        fixtures::ClipSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.frameCount = 4;
-        spec.paint = [&](int, QImage& image) { paintHalves(c.sideBySide, image); };
+        fixtures::ClipOptions options;
+        options.width = c.width;
+        options.height = c.height;
+        options.frameCount = 4;
+        options.paint = [&](int, QImage& image) { paintHalves(c.sideBySide, image); };
         const QString out = path(QStringLiteral("out-%1x%2.mp4").arg(c.width).arg(c.height));
-        EXPECT_EQ(reencode(clip(QStringLiteral("in-%1x%2.mp4").arg(c.width).arg(c.height), spec), out), 1.0f);
+        EXPECT_EQ(reencode(clip(QStringLiteral("in-%1x%2.mp4").arg(c.width).arg(c.height), options), out), 1.0f);
 
         const auto probe = gputest::probeMovie(out, true);
         ASSERT_TRUE(probe.opened);
@@ -117,11 +117,11 @@ TEST_F(MovieExport, everySourceSizeIsStretchedTo1280x720)
 
 TEST_F(MovieExport, frameTimesAreKeptAndAudioIsCopiedByteForByte)
 {
-    fixtures::ClipSpec spec;
-    spec.fpsNum = 25;
-    spec.frameCount = 40;
-    spec.audio = true;
-    const QString in = clip(QStringLiteral("audio.mp4"), spec);
+    fixtures::ClipOptions options;
+    options.fpsNum = 25;
+    options.frameCount = 40;
+    options.audio = true;
+    const QString in = clip(QStringLiteral("audio.mp4"), options);
     const QString out = path(QStringLiteral("audio-out.mp4"));
     ColorInvertFilter filter(gputest::queue());
     EXPECT_EQ(reencode(in, out, &filter, &filter), 1.0f);
@@ -142,9 +142,9 @@ TEST_F(MovieExport, frameTimesAreKeptAndAudioIsCopiedByteForByte)
 
 TEST_F(MovieExport, noAudioTrackWithoutSourceAudio)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 10;
-    const QString in = clip(QStringLiteral("silent.mp4"), spec);
+    fixtures::ClipOptions options;
+    options.frameCount = 10;
+    const QString in = clip(QStringLiteral("silent.mp4"), options);
     const QString out = path(QStringLiteral("silent-out.mp4"));
     reencode(in, out);
     const auto source = gputest::probeMovie(in);
@@ -212,9 +212,9 @@ TEST_F(MovieExport, aFileCutOffPartWayStillPlaysUpToTheCut)
 
 TEST_F(MovieExport, progressRunsFromZeroToExactlyOne)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 45;
-    const QString in = clip(QStringLiteral("progress.mp4"), spec);
+    fixtures::ClipOptions options;
+    options.frameCount = 45;
+    const QString in = clip(QStringLiteral("progress.mp4"), options);
     FileMovieSource source(gputest::queue(), QUrl::fromLocalFile(in));
     gputest::RecordingTarget target;
     source.addTarget(&target);
@@ -250,9 +250,9 @@ TEST_F(MovieExport, anUnreadableFileStaysAtZeroAndSignalsNothing)
 
 TEST_F(MovieExport, cancelStopsFramesSignalsTheEndAndKeepsTargets)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 90;
-    const QString in = clip(QStringLiteral("cancel.mp4"), spec);
+    fixtures::ClipOptions options;
+    options.frameCount = 90;
+    const QString in = clip(QStringLiteral("cancel.mp4"), options);
     FileMovieSource source(gputest::queue(), QUrl::fromLocalFile(in));
     source.setPlayAtActualSpeed(true);   // 3 s at its own speed: still running when cancelled
     gputest::RecordingTarget target;
@@ -275,9 +275,9 @@ TEST_F(MovieExport, cancelStopsFramesSignalsTheEndAndKeepsTargets)
 // finishes the file before the detach returns, on the main thread.
 TEST_F(MovieExport, detachingTheWriterRunsItsCompletionWhichFinishesTheFile)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 10;
-    const QString in = clip(QStringLiteral("detach.mp4"), spec);
+    fixtures::ClipOptions options;
+    options.frameCount = 10;
+    const QString in = clip(QStringLiteral("detach.mp4"), options);
     const QString out = path(QStringLiteral("detach-out.mp4"));
     ColorInvertFilter filter(gputest::queue());
     ImageInput earlier(gputest::queue());

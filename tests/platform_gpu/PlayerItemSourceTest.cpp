@@ -21,10 +21,10 @@ using platform::media::PlayerItem;
 TEST(PlayerItemMovieSource, deliversThePlayersFramesAndCancels)
 {
     QTemporaryDir dir;
-    fixtures::ClipSpec spec;
-    spec.frameCount = 60;   // 2 s
+    fixtures::ClipOptions options;
+    options.frameCount = 60;   // 2 s
     const QString path = dir.filePath(QStringLiteral("preview.mp4"));
-    ASSERT_TRUE(fixtures::makeClip(path, spec));
+    ASSERT_TRUE(fixtures::makeClip(path, options));
 
     fixtures::LogCapture log;
     auto item = std::make_shared<PlayerItem>(QUrl::fromLocalFile(path));
@@ -54,10 +54,10 @@ TEST(PlayerItemMovieSource, deliversThePlayersFramesAndCancels)
 TEST(PlayerItemMovieSource, aPausedItemShowsItsFrameOnce)
 {
     QTemporaryDir dir;
-    fixtures::ClipSpec spec;
-    spec.frameCount = 30;
+    fixtures::ClipOptions options;
+    options.frameCount = 30;
     const QString path = dir.filePath(QStringLiteral("paused.mp4"));
-    ASSERT_TRUE(fixtures::makeClip(path, spec));
+    ASSERT_TRUE(fixtures::makeClip(path, options));
     auto item = std::make_shared<PlayerItem>(QUrl::fromLocalFile(path));
     Player player(item);   // never played
     PlayerItemMovieSource source(gputest::queue(), item);

@@ -12,31 +12,31 @@ TEST(Asset, ReportsDurationTracksAndStoredSize)
 {
     QTemporaryDir dir;
     struct Case {
-        fixtures::ClipSpec spec;
+        fixtures::ClipOptions options;
         size_t audioTracks;
     };
-    fixtures::ClipSpec portrait;
+    fixtures::ClipOptions portrait;
     portrait.width = 240;
     portrait.height = 320;
     portrait.frameCount = 15;
     portrait.container = fixtures::Container::QuickTime;
-    fixtures::ClipSpec withAudio;
+    fixtures::ClipOptions withAudio;
     withAudio.frameCount = 45;
     withAudio.audio = true;
-    fixtures::ClipSpec single;
+    fixtures::ClipOptions single;
     single.frameCount = 1;
     for (const Case& c : {Case{portrait, 0}, Case{withAudio, 1}, Case{single, 0}}) {
         const QString path = dir.filePath(QStringLiteral("clip.mp4"));
         QString error;
-        ASSERT_TRUE(fixtures::makeClip(path, c.spec, &error)) << error.toStdString();
+        ASSERT_TRUE(fixtures::makeClip(path, c.options, &error)) << error.toStdString();
         const Asset asset(QUrl::fromLocalFile(path));
         ASSERT_TRUE(asset.isReadable());
         const auto video = asset.tracksWithKind(TrackKind::Video);
         ASSERT_EQ(video.size(), 1u);
-        EXPECT_EQ(video[0].naturalSize, QSize(c.spec.width, c.spec.height));
+        EXPECT_EQ(video[0].naturalSize, QSize(c.options.width, c.options.height));
         EXPECT_EQ(asset.tracksWithKind(TrackKind::Audio).size(), c.audioTracks);
         // Within one frame of the clip's length (audio priming may lengthen a track slightly).
-        EXPECT_NEAR(asset.duration().seconds(), fixtures::clipSeconds(c.spec), 1.0 / 30 + 0.03);
+        EXPECT_NEAR(asset.duration().seconds(), fixtures::clipSeconds(c.options), 1.0 / 30 + 0.03);
     }
 }
 

@@ -117,22 +117,22 @@ QStringList topLevelBoxes(const QString& path)
 
 class ExportSessionTest : public ::testing::Test {
 protected:
-    QString makeClip(const QString& name, fixtures::ClipSpec spec)
+    QString makeClip(const QString& name, fixtures::ClipOptions options)
     {
         const QString path = m_dir.filePath(name);
         QString error;
-        EXPECT_TRUE(fixtures::makeClip(path, spec, &error)) << error.toStdString();
+        EXPECT_TRUE(fixtures::makeClip(path, options, &error)) << error.toStdString();
         return path;
     }
     // 3 s at 30 fps with sound, each frame painted with its number.
     QString numberedClip()
     {
-        fixtures::ClipSpec spec;
-        spec.frameCount = 90;
-        spec.audio = true;
-        spec.gopFrames = 30;
-        spec.paint = [](int i, QImage& image) { image.fill(colourOfFrame(i)); };
-        return makeClip(QStringLiteral("numbered.mp4"), spec);
+        fixtures::ClipOptions options;
+        options.frameCount = 90;
+        options.audio = true;
+        options.gopFrames = 30;
+        options.paint = [](int i, QImage& image) { image.fill(colourOfFrame(i)); };
+        return makeClip(QStringLiteral("numbered.mp4"), options);
     }
     // The composition the trim export builds: both first tracks, the range at time zero.
     static Composition trimComposition(const Asset& asset, const MediaTimeRange& range)
@@ -222,12 +222,12 @@ TEST_F(ExportSessionTest, ScalesThePictureToThePresetsSize)
         QSize source, expected;
     };
     for (const Case& c : {Case{{1920, 1080}, {1280, 720}}, Case{{640, 480}, {640, 480}}, Case{{1080, 1920}, {404, 720}}}) {
-        fixtures::ClipSpec spec;
-        spec.width = c.source.width();
-        spec.height = c.source.height();
-        spec.frameCount = 4;
-        const QString name = QStringLiteral("%1x%2").arg(spec.width).arg(spec.height);
-        const Asset asset(QUrl::fromLocalFile(makeClip(name + ".mp4", spec)));
+        fixtures::ClipOptions options;
+        options.width = c.source.width();
+        options.height = c.source.height();
+        options.frameCount = 4;
+        const QString name = QStringLiteral("%1x%2").arg(options.width).arg(options.height);
+        const Asset asset(QUrl::fromLocalFile(makeClip(name + ".mp4", options)));
         ExportSession session(trimComposition(asset, seconds(0, 4.0 / 30)), presetName1280x720);
         const QString output = m_dir.filePath(name + "-out.mp4");
         ASSERT_EQ(exportTo(session, output), ExportSession::Status::Completed) << session.errorText().toStdString();
@@ -331,11 +331,11 @@ TEST_F(ExportSessionTest, ExportsWhicheverOfPictureAndSoundTheCompositionHolds)
 
 TEST_F(ExportSessionTest, CancelledEndsCancelledAndASessionMayBeReleasedByItsCompletion)
 {
-    fixtures::ClipSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.frameCount = 300;
-    const Asset asset(QUrl::fromLocalFile(makeClip(QStringLiteral("long.mp4"), spec)));
+    fixtures::ClipOptions options;
+    options.width = 640;
+    options.height = 480;
+    options.frameCount = 300;
+    const Asset asset(QUrl::fromLocalFile(makeClip(QStringLiteral("long.mp4"), options)));
     const QString output = m_dir.filePath(QStringLiteral("cancelled.mp4"));
     {
         ExportSession session(trimComposition(asset, seconds(0, 10)), presetName1280x720);

@@ -35,22 +35,22 @@ int frameNumberOf(const QImage& image)
 
 class PlayerTest : public ::testing::Test {
 protected:
-    QString makeClip(const QString& name, fixtures::ClipSpec spec)
+    QString makeClip(const QString& name, fixtures::ClipOptions options)
     {
         const QString path = m_dir.filePath(name);
         QString error;
-        EXPECT_TRUE(fixtures::makeClip(path, spec, &error)) << error.toStdString();
+        EXPECT_TRUE(fixtures::makeClip(path, options, &error)) << error.toStdString();
         return path;
     }
     // 2 s at 30 fps, numbered frames, a key frame every 30 frames.
     QString numberedClip(bool audio = false)
     {
-        fixtures::ClipSpec spec;
-        spec.frameCount = 60;
-        spec.gopFrames = 30;
-        spec.audio = audio;
-        spec.paint = [](int i, QImage& image) { image.fill(colourOfFrame(i)); };
-        return makeClip(audio ? "numbered-audio.mp4" : "numbered.mp4", spec);
+        fixtures::ClipOptions options;
+        options.frameCount = 60;
+        options.gopFrames = 30;
+        options.audio = audio;
+        options.paint = [](int i, QImage& image) { image.fill(colourOfFrame(i)); };
+        return makeClip(audio ? "numbered-audio.mp4" : "numbered.mp4", options);
     }
     static bool waitUntilSettled(const PlayerItem& item)
     {
@@ -222,16 +222,16 @@ TEST_F(PlayerTest, PlayingHandsOutFramesInOrderAsTheClockReachesThem)
 
 TEST_F(PlayerTest, AtTheEndTheTimeEqualsTheAssetDurationAndPlaybackStops)
 {
-    fixtures::ClipSpec silent;
+    fixtures::ClipOptions silent;
     silent.frameCount = 12;
-    fixtures::ClipSpec sounding = silent;
+    fixtures::ClipOptions sounding = silent;
     sounding.audio = true; // audio priming makes the tracks' lengths differ from the video's
-    fixtures::ClipSpec quickTime = silent;
+    fixtures::ClipOptions quickTime = silent;
     quickTime.container = fixtures::Container::QuickTime;
     quickTime.fpsNum = 25;
     int n = 0;
-    for (const fixtures::ClipSpec& spec : {silent, sounding, quickTime}) {
-        const QUrl url = QUrl::fromLocalFile(makeClip(QStringLiteral("end%1.mp4").arg(n++), spec));
+    for (const fixtures::ClipOptions& options : {silent, sounding, quickTime}) {
+        const QUrl url = QUrl::fromLocalFile(makeClip(QStringLiteral("end%1.mp4").arg(n++), options));
         auto item = std::make_shared<PlayerItem>(url);
         Player player(item);
         player.play();

@@ -25,15 +25,15 @@ QColor ExportTest::bandColour(double seconds)
 
 QString ExportTest::bandedClip(const QString& name, int seconds, bool audio, int width, int height)
 {
-    fixtures::ClipSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.fpsNum = 10;
-    spec.frameCount = seconds * 10;
-    spec.audio = audio;
-    spec.gopFrames = 10;
-    spec.paint = [](int frame, QImage& image) { image.fill(bandColour(frame / 10.0)); };
-    return clip(name, spec);
+    fixtures::ClipOptions options;
+    options.width = width;
+    options.height = height;
+    options.fpsNum = 10;
+    options.frameCount = seconds * 10;
+    options.audio = audio;
+    options.gopFrames = 10;
+    options.paint = [](int frame, QImage& image) { image.fill(bandColour(frame / 10.0)); };
+    return clip(name, options);
 }
 
 void ExportTest::openWithFilter(const QString& path, int filterIndex)

@@ -163,13 +163,13 @@ TEST_F(ExportTest, FilterRouteReencodesTheCurrentVideoStretchedTo1280x720)
     struct Case { int width, height; bool sideBySide; };
     for (const Case c : {Case{640, 480, true}, Case{1080, 1920, false}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-        fixtures::ClipSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.fpsNum = 10;
-        spec.frameCount = 10;
-        spec.audio = true;
-        spec.paint = [c](int, QImage& image) {
+        fixtures::ClipOptions options;
+        options.width = c.width;
+        options.height = c.height;
+        options.fpsNum = 10;
+        options.frameCount = 10;
+        options.audio = true;
+        options.paint = [c](int, QImage& image) {
             image.fill(QColor(200, 40, 90));
             QPainter p(&image);
             if (c.sideBySide)
@@ -177,7 +177,7 @@ TEST_F(ExportTest, FilterRouteReencodesTheCurrentVideoStretchedTo1280x720)
             else
                 p.fillRect(QRect(0, image.height() / 2, image.width(), image.height() / 2), QColor(40, 80, 200));
         };
-        const QString source = clip(QStringLiteral("in-%1.mp4").arg(c.width), spec);
+        const QString source = clip(QStringLiteral("in-%1.mp4").arg(c.width), options);
         openWithFilter(source, 2);   // colour invert; no range (a second-long video clamps any)
         const QString path = out(QStringLiteral("out-%1.mp4").arg(c.width));
         writeJunk(path);

@@ -39,10 +39,10 @@ TEST_F(MainWindowTest, FilterListHoldsTenRedButtonsInOneColumn)
 
 TEST_F(MainWindowTest, ListButtonPutsItsFilterOnThePreviewAndZeroTakesItOff)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 240;
-    spec.colour = QColor(200, 40, 90);
-    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    fixtures::ClipOptions options;
+    options.frameCount = 240;
+    options.colour = QColor(200, 40, 90);
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     ASSERT_TRUE(waitForPreviewColour(QColor(200, 40, 90), 12)) << previewCentre().name().toStdString();
 
     QTest::mouseClick(listButton(vc(), 102), Qt::LeftButton); // colour invert
@@ -65,9 +65,9 @@ TEST_F(MainWindowTest, ListButtonPutsItsFilterOnThePreviewAndZeroTakesItOff)
 
 TEST_F(MainWindowTest, SwitchingKeepsThePositionAndStartsAPausedVideo)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 240;
-    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    fixtures::ClipOptions options;
+    options.frameCount = 240;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     ASSERT_TRUE(QTest::qWaitFor([&] { return vc().player()->currentTime().seconds() > 1.0; }, 5000));
     vc().playeOrPauseVideoAction(nullptr); // pause
     const double position = vc().player()->currentTime().seconds();
@@ -91,9 +91,9 @@ TEST_F(MainWindowTest, SwitchingKeepsThePositionAndStartsAPausedVideo)
 
 TEST_F(MainWindowTest, SwitchingAfterTheEndPlaysFromTheStartAndKeepsPlayOver)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 30;
-    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    fixtures::ClipOptions options;
+    options.frameCount = 30;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     ASSERT_TRUE(waitForEnd());
     QTest::mouseClick(listButton(vc(), 103), Qt::LeftButton);
     EXPECT_TRUE(vc().isPlayOver());
@@ -113,11 +113,11 @@ TEST_F(MainWindowTest, OnlyTheListReachesEntryNine)
 
 TEST_F(MainWindowTest, WindowShowsTheFilteredPictureInItsPreview)
 {
-    fixtures::ClipSpec spec;
-    spec.width = 640;
-    spec.height = 360;
-    spec.frameCount = 240;
-    spec.paint = [](int frame, QImage& image) {
+    fixtures::ClipOptions options;
+    options.width = 640;
+    options.height = 360;
+    options.frameCount = 240;
+    options.paint = [](int frame, QImage& image) {
         QPainter p(&image);
         p.fillRect(image.rect(), QColor(200, 40, 90));
         p.fillRect(QRect(0, 0, image.width() / 3, image.height()), QColor(40, 120, 220));
@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, WindowShowsTheFilteredPictureInItsPreview)
         p.setPen(Qt::NoPen);
         p.drawEllipse(QPoint(80 + frame * 2, image.height() / 2), 40, 40);
     };
-    openAndWaitForTick(clip(QStringLiteral("painted.mp4"), spec));
+    openAndWaitForTick(clip(QStringLiteral("painted.mp4"), options));
     QTest::mouseClick(listButton(vc(), 102), Qt::LeftButton); // colour invert
     ASSERT_TRUE(waitForPreviewColour(QColor(55, 215, 165), 12)) << previewCentre().name().toStdString();
     vc().addTipWithRate(1.5);

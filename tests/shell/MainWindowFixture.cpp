@@ -19,11 +19,11 @@ void MainWindowTest::TearDown()
     m_controller.reset();
 }
 
-QString MainWindowTest::clip(const QString& name, const fixtures::ClipSpec& spec)
+QString MainWindowTest::clip(const QString& name, const fixtures::ClipOptions& options)
 {
     const QString path = m_dir.filePath(name);
     QString error;
-    EXPECT_TRUE(fixtures::makeClip(path, spec, &error)) << error.toStdString();
+    EXPECT_TRUE(fixtures::makeClip(path, options, &error)) << error.toStdString();
     return path;
 }
 

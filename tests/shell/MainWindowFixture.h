@@ -22,7 +22,7 @@ protected:
     QWidget* window() const { return m_controller->window(); }
 
     // Writes a clip named name into the test's folder and returns its path.
-    QString clip(const QString& name, const fixtures::ClipSpec& spec = {});
+    QString clip(const QString& name, const fixtures::ClipOptions& options = {});
     // Opens path through the one open operation and waits until its first tick has run.
     void openAndWaitForTick(const QString& path);
     // Waits until the tick has seen the end of the video.

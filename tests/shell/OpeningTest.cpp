@@ -56,9 +56,9 @@ TEST_F(MainWindowTest, AcceptedVideoReplacesTheStartUpPlayerAndShowsItsFacts)
     const QString nameBefore = vc().myvideoName()->text();
     EXPECT_FALSE(nameBefore.isEmpty());
 
-    fixtures::ClipSpec spec;
-    spec.frameCount = 60; // 2 s
-    const QString path = clip(QStringLiteral("first clip.mp4"), spec);
+    fixtures::ClipOptions options;
+    options.frameCount = 60; // 2 s
+    const QString path = clip(QStringLiteral("first clip.mp4"), options);
     openAndWaitForTick(path);
     EXPECT_TRUE(vc().hasDraggedFiles());
     EXPECT_TRUE(vc().hasAccessVideoInfo());
@@ -108,9 +108,9 @@ TEST_F(MainWindowTest, SecondVideoStopsTheFirstAndPlaysUnfilteredKeepingTheFilte
     ASSERT_NE(filter, nullptr);
     platform::media::Player* first = vc().player();
 
-    fixtures::ClipSpec spec;
-    spec.colour = QColor(30, 200, 60);
-    openAndWaitForTick(clip(QStringLiteral("b.mp4"), spec));
+    fixtures::ClipOptions options;
+    options.colour = QColor(30, 200, 60);
+    openAndWaitForTick(clip(QStringLiteral("b.mp4"), options));
     EXPECT_NE(vc().player(), first);
     EXPECT_EQ(vc().pixellateFilter(), filter);
     const auto targets = vc().fileMovie()->targets();

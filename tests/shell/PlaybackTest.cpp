@@ -22,10 +22,10 @@ TEST_F(MainWindowTest, StartUpPlayerNeverStartsTheTick)
 
 TEST_F(MainWindowTest, TickFollowsPlaybackAndStopsAtTheEnd)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 45; // 1.5 s
+    fixtures::ClipOptions options;
+    options.frameCount = 45; // 1.5 s
     fixtures::LogCapture log;
-    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     ASSERT_TRUE(QTest::qWaitFor([&] { return vc().progressIndicator()->doubleValue() > 0.3; }, 4000));
     EXPECT_EQ(vc().currentTime()->text(), QStringLiteral("00:00"));
     EXPECT_EQ(vc().progressIndicator()->maxValue(), vc().durationTime());
@@ -48,9 +48,9 @@ TEST_F(MainWindowTest, TickFollowsPlaybackAndStopsAtTheEnd)
 
 TEST_F(MainWindowTest, PlayButtonTogglesPauseAndResumeWhileTheTickRuns)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 150;
-    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    fixtures::ClipOptions options;
+    options.frameCount = 150;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     QTest::mouseClick(vc().playButton(), Qt::LeftButton);
     EXPECT_EQ(buttonImageName(vc().playButton()), QStringLiteral("Pause"));
     EXPECT_EQ(vc().player()->rate(), 0.0f);
@@ -74,9 +74,9 @@ TEST_F(MainWindowTest, PlayButtonTogglesPauseAndResumeWhileTheTickRuns)
 
 TEST_F(MainWindowTest, ReplayAfterTheEndStartsOverAndTheNextRebuildStartsOverToo)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 30;
-    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    fixtures::ClipOptions options;
+    options.frameCount = 30;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     ASSERT_TRUE(waitForEnd());
     vc().playeOrPauseVideoAction(nullptr);
     EXPECT_FALSE(vc().isPlayOver());
@@ -99,9 +99,9 @@ TEST_F(MainWindowTest, ReplayAfterTheEndStartsOverAndTheNextRebuildStartsOverToo
 
 TEST_F(MainWindowTest, FirstPlayAfterAnExportRebuildsFromTheKeptPosition)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 150;
-    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    fixtures::ClipOptions options;
+    options.frameCount = 150;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     ASSERT_TRUE(QTest::qWaitFor([&] { return vc().player()->currentTime().seconds() > 0.5; }, 4000));
     vc().player()->pause();
     const double position = vc().player()->currentTime().seconds();
@@ -116,9 +116,9 @@ TEST_F(MainWindowTest, FirstPlayAfterAnExportRebuildsFromTheKeptPosition)
 
 TEST_F(MainWindowTest, BothFlagsSetTakeReplayThenRebuildThenPause)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 30;
-    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    fixtures::ClipOptions options;
+    options.frameCount = 30;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     ASSERT_TRUE(waitForEnd());
     vc().setIsOutput(true);
     vc().playeOrPauseVideoAction(nullptr); // replay
@@ -134,12 +134,12 @@ TEST_F(MainWindowTest, BothFlagsSetTakeReplayThenRebuildThenPause)
 
 TEST_F(MainWindowTest, OpeningAfterTheEndKeepsThePlayOverFlag)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 20;
-    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    fixtures::ClipOptions options;
+    options.frameCount = 20;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     ASSERT_TRUE(waitForEnd());
-    spec.frameCount = 150;
-    openAndWaitForTick(clip(QStringLiteral("b.mp4"), spec));
+    options.frameCount = 150;
+    openAndWaitForTick(clip(QStringLiteral("b.mp4"), options));
     EXPECT_TRUE(vc().isPlayOver());
     EXPECT_EQ(vc().player()->rate(), 1.0f);
     EXPECT_EQ(buttonImageName(vc().playButton()), QStringLiteral("Pause"));
@@ -149,9 +149,9 @@ TEST_F(MainWindowTest, OpeningAfterTheEndKeepsThePlayOverFlag)
 
 TEST_F(MainWindowTest, ClickOnTheProgressBarSeeksThere)
 {
-    fixtures::ClipSpec spec;
-    spec.frameCount = 150; // 5 s
-    openAndWaitForTick(clip(QStringLiteral("a.mp4"), spec));
+    fixtures::ClipOptions options;
+    options.frameCount = 150; // 5 s
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     auto* bar = vc().progressIndicator();
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
     EXPECT_NEAR(vc().player()->currentTime().seconds(), 3.75, 0.3);
@@ -188,9 +188,9 @@ TEST(TranslationsTest, MissingEntryShowsTheKey)
 TEST_F(MainWindowTest, VideoOfZeroSecondsEndsAtTheFirstTick)
 {
     // A single-frame clip whose container declares no length reads a duration of 0 s.
-    fixtures::ClipSpec spec;
-    spec.frameCount = 1;
-    const QString path = clip(QStringLiteral("still.mp4"), spec);
+    fixtures::ClipOptions options;
+    options.frameCount = 1;
+    const QString path = clip(QStringLiteral("still.mp4"), options);
     const platform::media::Asset asset(QUrl::fromLocalFile(path));
     if (asset.duration().seconds() != 0.0)
         GTEST_SKIP() << "the single-frame clip lasts " << asset.duration().seconds() << " s";
