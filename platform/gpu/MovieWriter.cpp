@@ -167,9 +167,10 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
     if (!f || !pool)
         return;
     if (!m_scalePass)
-        m_scalePass = std::make_unique<ShaderPass>(m_queue, QStringLiteral("scale"));
+        m_scalePass = std::make_unique<ShaderPass>(m_queue, QStringLiteral("stretch"));
     // The whole picture over the whole output: stretched to the frame size.
-    GpuFramePtr scaled = m_scalePass->render(*frame, m_frameSize, {});
+    const UniformValues outputSize{{"outputSize", {float(m_frameSize.width()), float(m_frameSize.height())}}};
+    GpuFramePtr scaled = m_scalePass->render(*frame, m_frameSize, outputSize);
     if (!scaled)
         return;
 
