@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 
 namespace platform::gpu {
@@ -31,12 +32,29 @@ PlayerItemMovieSource::~PlayerItemMovieSource()
     detachAllTargets();
 }
 
+void PlayerItemMovieSource::Wakeup::kick()
+{
+    {
+        std::lock_guard lock(mutex);
+        kicked = true;
+    }
+    changed.notify_all();
+}
+
 void PlayerItemMovieSource::startProcessing()
 {
     if (m_thread.joinable() || !m_item)
         return;
     m_stop = false;
+    {
+        std::lock_guard lock(m_wakeup->mutex);
+        m_wakeup->stop = false;
+        m_wakeup->kicked = false;
+    }
     m_output = std::make_shared<media::PlayerItemVideoOutput>();
+    // Emitted on the decoding thread: it only wakes the source, through the shared wake-up.
+    QObject::connect(m_output.get(), &media::PlayerItemVideoOutput::newFrameAvailable,
+                     [wakeup = m_wakeup] { wakeup->kick(); });
     m_item->addOutput(m_output);
     const double interval = displayRefreshInterval();   // the screen is asked on the caller's thread
     m_thread = std::thread([this, interval] { run(interval); });
@@ -50,11 +68,12 @@ void PlayerItemMovieSource::cancelProcessing()
 
 void PlayerItemMovieSource::stop()
 {
+    m_stop = true;
     {
-        std::lock_guard lock(m_waitMutex);
-        m_stop = true;
+        std::lock_guard lock(m_wakeup->mutex);
+        m_wakeup->stop = true;
     }
-    m_wake.notify_all();
+    m_wakeup->changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
     if (m_output && m_item)
@@ -67,37 +86,50 @@ void PlayerItemMovieSource::run(double refreshIntervalSeconds)
 {
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(refreshIntervalSeconds));
-    auto nextRefresh = Clock::now();
+    // Never wake sooner than this after a wake-up that found nothing to do (clock rounding).
+    constexpr auto shortestWait = std::chrono::milliseconds(1);
+    auto nextRefresh = Clock::now() + interval;
+    auto wakeAt = Clock::now();
     std::shared_ptr<media::PlayerItemVideoOutput> output = m_output;
+    const std::shared_ptr<Wakeup> wakeup = m_wakeup;
     for (;;) {
         {
-            std::unique_lock lock(m_waitMutex);
-            if (m_wake.wait_until(lock, nextRefresh, [this] { return m_stop.load(); }))
+            std::unique_lock lock(wakeup->mutex);
+            if (wakeup->changed.wait_until(lock, wakeAt, [&] { return wakeup->stop || wakeup->kicked; }) && wakeup->stop)
                 return;
+            wakeup->kicked = false;
         }
-        nextRefresh += interval;
-        if (Clock::now() > nextRefresh)   // after a stall, tick from now instead of catching up
-            nextRefresh = Clock::now() + interval;
+        const auto now = Clock::now();
+        if (now >= nextRefresh)
+            nextRefresh = std::max(nextRefresh + interval, now);   // after a stall, tick from now
 
-        const media::MediaTime itemTime = output->currentItemTime();
-        if (!itemTime.isValid() || !output->hasNewFrameForItemTime(itemTime))
-            continue;
-        if (m_frameOnQueue)
-            continue;   // the frame due at the next refresh is taken then
-        media::VideoFramePtr frame = output->copyFrameForItemTime(itemTime);
-        if (!frame)
-            continue;
-        m_frameOnQueue = true;
-        queue().runAsync([this, frame] {
-            if (!m_stop) {
-                QElapsedTimer timer;
-                timer.start();
-                if (GpuFramePtr uploaded = uploadFrame(queue(), frame->image, frame->presentationTime))
-                    deliverFrame(uploaded);
-                reportFrameTime(double(timer.nsecsElapsed()) / 1e6);
+        if (!m_frameOnQueue) {
+            const media::MediaTime itemTime = output->currentItemTime();
+            if (itemTime.isValid() && output->hasNewFrameForItemTime(itemTime)) {
+                if (media::VideoFramePtr frame = output->copyFrameForItemTime(itemTime)) {
+                    m_frameOnQueue = true;
+                    queue().runAsync([this, frame, wakeup] {
+                        if (!m_stop) {
+                            QElapsedTimer timer;
+                            timer.start();
+                            if (GpuFramePtr uploaded = uploadFrame(queue(), frame->image, frame->presentationTime))
+                                deliverFrame(uploaded);
+                            reportFrameTime(double(timer.nsecsElapsed()) / 1e6);
+                        }
+                        m_frameOnQueue = false;
+                        wakeup->kick();   // a frame that came due meanwhile goes at once
+                    });
+                }
             }
-            m_frameOnQueue = false;
-        });
+        }
+
+        wakeAt = nextRefresh;
+        const double untilNext = output->secondsToNextFrame();
+        if (untilNext < refreshIntervalSeconds) {
+            const auto asked = Clock::now();
+            const auto due = asked + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(untilNext));
+            wakeAt = std::min(wakeAt, std::max(due, asked + shortestWait));
+        }
     }
 }
 

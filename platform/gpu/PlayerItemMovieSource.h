@@ -1,13 +1,16 @@
 #pragma once
 // A movie source on a player item: the preview source. Once started it attaches a video output to
-// the item and, at every refresh of the display, hands the item's frame for the item's current
-// time to its targets when that frame is new. The player drives the timing (pause, seek and rate
+// the item and hands the item's frame for the item's current time to its targets as soon as that
+// frame is new: it wakes when a frame is decoded, when the next decoded frame becomes due by the
+// item's clock and when the processing queue has finished the previous frame, and at every
+// refresh of the display besides (for a clock that jumps or starts). So a frame is on its way the
+// moment it is due, not up to a refresh later. The player drives the timing (pause, seek and rate
 // are the player's); the real-time pacing flag is accepted and changes nothing, since the frames
 // always follow the player.
 //
-// A refresh that finds the processing queue still busy with the previous frame hands nothing on;
-// the next refresh takes the frame due then. So frames never pile up behind a slow filter, and
-// the picture shown is always the one due.
+// While the processing queue is still busy with the previous frame nothing is handed on; when it
+// finishes, the frame due then is taken. So frames never pile up behind a slow filter, and the
+// picture shown is always the one due.
 //
 // Threads: start, cancel and destroy from one thread (the main thread in the application). The
 // refresh ticks on a thread of the source's own; frames are uploaded and delivered on the
@@ -39,6 +42,16 @@ public:
     void cancelProcessing() override;
 
 private:
+    // What wakes the source's thread; shared with the decoding thread's frame signal, which may
+    // outlive the source by a moment.
+    struct Wakeup {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stop = false;
+        bool kicked = false;
+        void kick();
+    };
+
     void run(double refreshIntervalSeconds);
     void stop();
 
@@ -46,8 +59,7 @@ private:
     std::shared_ptr<media::PlayerItemVideoOutput> m_output;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_frameOnQueue{false};
-    std::mutex m_waitMutex;
-    std::condition_variable m_wake;
+    std::shared_ptr<Wakeup> m_wakeup = std::make_shared<Wakeup>();
     std::thread m_thread;
 };
 

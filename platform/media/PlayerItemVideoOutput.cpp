@@ -3,6 +3,9 @@
 #include "platform/media/PlaybackClock.h"
 #include "platform/media/VideoFrameQueue.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace platform::media {
 
 PlayerItemVideoOutput::PlayerItemVideoOutput() = default;
@@ -52,6 +55,26 @@ VideoFramePtr PlayerItemVideoOutput::copyFrameForItemTime(const MediaTime& itemT
     if (entry.frame)
         m_lastSerial = entry.serial;
     return entry.frame;
+}
+
+double PlayerItemVideoOutput::secondsToNextFrame() const
+{
+    std::shared_ptr<VideoFrameQueue> queue;
+    std::shared_ptr<const PlaybackClock> clock;
+    {
+        std::lock_guard lock(m_mutex);
+        queue = m_queue;
+        clock = m_clock;
+    }
+    constexpr double never = std::numeric_limits<double>::infinity();
+    if (!queue || !clock)
+        return never;
+    const double rate = clock->rate();
+    const MediaTime now = clock->time();
+    const MediaTime next = queue->nextFrameTimeAfter(now);
+    if (!(rate > 0.0) || !next.isNumeric())
+        return never;
+    return std::max(0.0, (next.seconds() - now.seconds()) / rate);
 }
 
 } // namespace platform::media

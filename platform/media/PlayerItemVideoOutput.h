@@ -60,6 +60,11 @@ public:
     // decoded frame is at or before itemTime yet. Returns the frame even when it is not new.
     VideoFramePtr copyFrameForItemTime(const MediaTime& itemTime);
 
+    // Wall-clock seconds until the next decoded frame after the one due now becomes due, at the
+    // item's current rate; infinity while the item does not run forwards or no later frame is
+    // decoded yet (newFrameAvailable tells when one is).
+    double secondsToNextFrame() const;
+
 Q_SIGNALS:
     // A decoded frame has entered the queue. Emitted on the item's decoding thread.
     void newFrameAvailable();

@@ -121,4 +121,15 @@ VideoFrameQueue::Entry VideoFrameQueue::frameFor(const MediaTime& itemTime) cons
     return found;
 }
 
+MediaTime VideoFrameQueue::nextFrameTimeAfter(const MediaTime& itemTime) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!itemTime.isValid())
+        return MediaTime::invalid();
+    for (const Entry& entry : m_entries)
+        if (compare(entry.frame->presentationTime, itemTime) > 0)
+            return entry.frame->presentationTime;
+    return MediaTime::invalid();
+}
+
 } // namespace platform::media

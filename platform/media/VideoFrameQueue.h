@@ -52,6 +52,9 @@ public:
 
     // Output side: the latest frame at or before itemTime (entry with a null frame when none).
     Entry frameFor(const MediaTime& itemTime) const;
+    // Output side: the presentation time of the first queued frame after itemTime; the invalid
+    // time when none is queued.
+    MediaTime nextFrameTimeAfter(const MediaTime& itemTime) const;
     const PlaybackClock& clock() const { return *m_clock; }
 
 private:
