@@ -44,12 +44,25 @@ PlayerItem::PlayerItem(const QUrl& url)
             Q_EMIT output->newFrameAvailable();
     });
     QMetaObject::invokeMethod(
-        this, [this] { m_thread = std::thread([this] { openOnOwnThread(); }); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            {
+                std::lock_guard lock(m_mutex);
+                m_reportsMayGoOut = true;
+            }
+            m_reportsReleased.notify_all();
+        },
+        Qt::QueuedConnection);
+    m_thread = std::thread([this] { openOnOwnThread(); });
 }
 
 PlayerItem::~PlayerItem()
 {
-    m_stopping = true;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_reportsReleased.notify_all();
     m_frames->stop();
     m_clock->setRate(0.0);
     std::unique_ptr<AudioDecoder> audio;
@@ -149,6 +162,13 @@ void PlayerItem::setStatus(Status status)
     Q_EMIT statusChanged(status);
 }
 
+bool PlayerItem::waitUntilReportsMayGoOut()
+{
+    std::unique_lock lock(m_mutex);
+    m_reportsReleased.wait(lock, [this] { return m_reportsMayGoOut || m_stopping; });
+    return !m_stopping;
+}
+
 void PlayerItem::openOnOwnThread()
 {
     QString error;
@@ -156,6 +176,8 @@ void PlayerItem::openOnOwnThread()
     if (m_stopping)
         return;
     if (!input) {
+        if (!waitUntilReportsMayGoOut())
+            return;
         {
             std::lock_guard lock(m_mutex);
             m_errorText = error;
@@ -172,6 +194,8 @@ void PlayerItem::openOnOwnThread()
         m_duration = duration;
     }
     m_clock->setEnd(duration);
+    if (!waitUntilReportsMayGoOut())
+        return;
     m_clock->setReady(true);
     setStatus(Status::ReadyToPlay);
 

@@ -18,8 +18,9 @@
 // ahead of the clock. Sound is decoded only while the item plays through a player with an audio
 // device.
 //
-// Opening starts on the next turn of the event loop of the thread that made the item (normally the
-// main thread), so that a receiver connected right after making the item hears every report.
+// Opening starts at once on the item's thread; its reports (the status, and the clock's readiness)
+// wait for the next turn of the event loop of the thread that made the item (normally the main
+// thread), so that a receiver connected right after making the item hears every report.
 //
 // Ownership and threads: items are shared (PlayerItemPtr) between the player, the controller and
 // the GPU source. Every public member may be called from any thread. Destroying the item stops and
@@ -32,6 +33,7 @@
 #include <QObject>
 #include <QUrl>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -93,6 +95,8 @@ private:
 
     void openOnOwnThread();
     void setStatus(Status status);
+    // Item thread: waits until reports may go out; false when the item is being destroyed.
+    bool waitUntilReportsMayGoOut();
 
     const QUrl m_url;
     std::atomic<Status> m_status{Status::Unknown};
@@ -105,11 +109,13 @@ private:
     MediaTime m_duration;
     std::vector<std::shared_ptr<PlayerItemVideoOutput>> m_outputs;
     std::unique_ptr<AudioDecoder> m_audio;
+    std::condition_variable m_reportsReleased;
+    bool m_reportsMayGoOut = false;
 
     mutable std::once_flag m_assetOnce;
     mutable std::unique_ptr<Asset> m_asset;
 
-    std::thread m_thread; // opens, then decodes video; started on the next turn of the event loop
+    std::thread m_thread; // opens, then decodes video
 };
 
 using PlayerItemPtr = std::shared_ptr<PlayerItem>;
