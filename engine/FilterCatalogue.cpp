@@ -43,6 +43,9 @@ std::vector<FilterCatalogueEntry> FilterCatalogue::getGPUFilterArray(ProcessingQ
     entries.emplace_back(tinted);
     entries.emplace_back(std::make_shared<BoxBlurFilter>(queue));
     entries.emplace_back(std::make_shared<MonochromeFilter>(queue));
+    for (const FilterCatalogueEntry& entry : entries)
+        if (const auto stage = stageOf(entry))
+            stage->prepare();
     return entries;
 }
 

@@ -30,7 +30,9 @@ public:
     // The ten titles, position = filter index.
     static QStringList effectsTitle();
     // A new array of the ten entries on every call: new stage objects, each created with its
-    // defaults and then given the catalogue's settings.
+    // defaults and then given the catalogue's settings. Their programs are built in the background
+    // on the processing queue at once (FilterStage::prepare), so that choosing one later does not
+    // stall the preview.
     static std::vector<FilterCatalogueEntry> getGPUFilterArray(platform::gpu::ProcessingQueue& queue);
     // The stage of an entry; null for the placeholder.
     static std::shared_ptr<platform::gpu::FilterStage> stageOf(const FilterCatalogueEntry& entry);

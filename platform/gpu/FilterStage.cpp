@@ -1,6 +1,9 @@
 #include "platform/gpu/FilterStage.h"
 
+#include "platform/gpu/FramePool.h"
 #include "platform/gpu/ProcessingQueue.h"
+
+#include <QOpenGLExtraFunctions>
 
 namespace platform::gpu {
 
@@ -29,13 +32,41 @@ UniformValues FilterStage::settings() const
     return m_settings;
 }
 
+void FilterStage::ensurePasses()
+{
+    if (m_passes.empty())
+        for (const Pass& pass : m_passSpecs)
+            m_passes.push_back(std::make_unique<ShaderPass>(queue(), pass.fragmentShader));
+}
+
+void FilterStage::prepare()
+{
+    // The destructor's runSync comes after this task, so the stage outlives it.
+    queue().runAsync([this] {
+        FramePool* pool = queue().framePool();
+        if (!pool)
+            return;
+        ensurePasses();
+        const QSize size(3, 3);   // not a power of two, like the frames
+        const GpuFramePtr input = pool->acquire(size);
+        if (!input)
+            return;
+        const UniformValues common = settings();
+        for (size_t i = 0; i < m_passes.size(); ++i) {
+            UniformValues uniforms = common;
+            for (const auto& [name, values] : m_passSpecs[i].fixedUniforms)
+                uniforms[name] = values;
+            m_passes[i]->render(*input, size, uniforms);
+        }
+        queue().gl()->glFinish();
+    });
+}
+
 void FilterStage::newFrame(const GpuFramePtr& frame)
 {
     if (!frame)
         return;
-    if (m_passes.empty())
-        for (const Pass& pass : m_passSpecs)
-            m_passes.push_back(std::make_unique<ShaderPass>(queue(), pass.fragmentShader));
+    ensurePasses();
     const UniformValues common = settings();
     GpuFramePtr current = frame;
     for (size_t i = 0; i < m_passes.size() && current; ++i) {

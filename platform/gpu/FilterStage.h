@@ -28,6 +28,12 @@ public:
     void newFrame(const GpuFramePtr& frame) override;
     void endProcessing() override;
 
+    // Builds the stage's programs and draws each once on a tiny frame, on the processing queue
+    // without waiting: a software renderer compiles a program's machine code at its first draw,
+    // which would otherwise stall the first frame through the stage. Any thread; call it where
+    // the pipeline is set up.
+    void prepare();
+
 protected:
     // A pass: the fragment shader's resource name and uniforms fixed for that pass.
     struct Pass {
@@ -40,6 +46,7 @@ protected:
 
 private:
     UniformValues settings() const;
+    void ensurePasses();   // processing queue only
 
     std::vector<Pass> m_passSpecs;
     std::vector<std::unique_ptr<ShaderPass>> m_passes;   // processing queue only

@@ -79,6 +79,36 @@ void PreviewView::initializeGL()
     }
     m_vertexArray = std::make_unique<QOpenGLVertexArrayObject>();
     m_vertexArray->create();
+    warmUpDrawing();
+}
+
+void PreviewView::warmUpDrawing()
+{
+    // A software renderer compiles a program's machine code at its first draw (some 20 ms at
+    // 1080p here), which would otherwise delay the first frame of the first video. Draw once now
+    // from a small texture made like the pool's frames (RGBA8, not a power of two, linear, clamped).
+    if (!m_program)
+        return;
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    const uchar black[3 * 3 * 4] = {};
+    GLuint texture = 0;
+    f->glGenTextures(1, &texture);
+    f->glBindTexture(GL_TEXTURE_2D, texture);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    f->glViewport(0, 0, 1, 1);
+    m_program->bind();
+    m_program->setUniformValue("inputImage", 0);
+    m_vertexArray->bind();
+    f->glDrawArrays(GL_TRIANGLES, 0, 3);
+    m_vertexArray->release();
+    m_program->release();
+    f->glDeleteTextures(1, &texture);
+    f->glFinish();
 }
 
 void PreviewView::paintGL()

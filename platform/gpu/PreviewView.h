@@ -46,6 +46,7 @@ private:
         void* fence = nullptr;   // GLsync of the processing queue's last commands on the frame
     };
     void releaseFence(void* fence);
+    void warmUpDrawing();
 
     std::mutex m_handoverMutex;
     Handed m_pending;               // written on the processing queue, taken by paintGL
