@@ -9,7 +9,7 @@ namespace platform::gpu {
 class ColorInvertFilter final : public FilterStage {
 public:
     explicit ColorInvertFilter(ProcessingQueue& queue)
-        : FilterStage(queue, {{QStringLiteral("colorinvert")}})
+        : FilterStage(queue, {{QStringLiteral("colorinvert"), {}, true}})
     {
     }
 };

@@ -17,7 +17,10 @@ FilterStage::~FilterStage()
     detachFromAllOutputs();
     detachAllTargets();
     // Shader programs belong to the queue's context.
-    queue().runSync([this] { m_passes.clear(); });
+    queue().runSync([this] {
+        m_passes.clear();
+        m_stretchedLastPass.reset();
+    });
 }
 
 void FilterStage::setSetting(const QByteArray& name, std::vector<float> values)
@@ -68,15 +71,36 @@ void FilterStage::newFrame(const GpuFramePtr& frame)
         return;
     ensurePasses();
     const UniformValues common = settings();
+    const QSize stretchedSize =
+        !m_passSpecs.empty() && m_passSpecs.back().readsOwnPixelOnly ? stretchedTargetSize() : QSize();
+    const bool stretchLastPass = !stretchedSize.isEmpty() && stretchedSize != frame->size;
+    if (stretchLastPass && !m_stretchedLastPass)
+        m_stretchedLastPass = ShaderPass::stretched(queue(), m_passSpecs.back().fragmentShader);
     GpuFramePtr current = frame;
     for (size_t i = 0; i < m_passes.size() && current; ++i) {
         UniformValues uniforms = common;
         for (const auto& [name, values] : m_passSpecs[i].fixedUniforms)
             uniforms[name] = values;
-        current = m_passes[i]->render(*current, frame->size, uniforms);
+        GpuFramePtr rendered;
+        if (stretchLastPass && i + 1 == m_passes.size())
+            rendered = m_stretchedLastPass->render(*current, stretchedSize, uniforms);
+        // A shader that cannot be drawn stretched is drawn as it is; the targets stretch it.
+        current = rendered ? rendered : m_passes[i]->render(*current, frame->size, uniforms);
     }
     if (current)
         deliverFrame(current);
+}
+
+QSize FilterStage::stretchedTargetSize() const
+{
+    QSize common;
+    for (const ImageConsumer* target : targets()) {
+        const QSize size = target->stretchedFrameSize();
+        if (size.isEmpty() || (common.isValid() && size != common))
+            return {};
+        common = size;
+    }
+    return common;
 }
 
 void FilterStage::endProcessing()

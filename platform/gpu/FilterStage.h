@@ -8,6 +8,11 @@
 // either the old or the new value. One stage object may serve several sources in turn (the preview
 // and an export).
 //
+// Stretched delivery: when the last pass reads only its own pixel and every target takes its frames
+// stretched to one other size (ImageConsumer::stretchedFrameSize), that pass is drawn straight at
+// that size (ShaderPass::stretched): the same pixels the targets would make of the full-size
+// result, without drawing it.
+//
 // End of processing: a stage passes the signal on to its own targets only the first time in its
 // life that it receives one, and ignores every later one.
 
@@ -39,6 +44,7 @@ protected:
     struct Pass {
         QString fragmentShader;
         UniformValues fixedUniforms = {};
+        bool readsOwnPixelOnly = false;   // may be drawn stretched when it is the last pass
     };
     FilterStage(ProcessingQueue& queue, std::vector<Pass> passes);
 
@@ -46,10 +52,12 @@ protected:
 
 private:
     UniformValues settings() const;
+    QSize stretchedTargetSize() const;   // processing queue only
     void ensurePasses();   // processing queue only
 
     std::vector<Pass> m_passSpecs;
     std::vector<std::unique_ptr<ShaderPass>> m_passes;   // processing queue only
+    std::unique_ptr<ShaderPass> m_stretchedLastPass;      // processing queue only
     mutable std::mutex m_settingsMutex;
     UniformValues m_settings;
     std::atomic<bool> m_endPassedOn{false};

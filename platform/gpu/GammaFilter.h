@@ -7,7 +7,7 @@ namespace platform::gpu {
 
 class GammaFilter final : public FilterStage {
 public:
-    explicit GammaFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("gamma")}})
+    explicit GammaFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("gamma"), {}, true}})
     {
         setGamma(1.0f);
     }

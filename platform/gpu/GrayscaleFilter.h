@@ -9,7 +9,7 @@ namespace platform::gpu {
 class GrayscaleFilter final : public FilterStage {
 public:
     explicit GrayscaleFilter(ProcessingQueue& queue)
-        : FilterStage(queue, {{QStringLiteral("luminance")}})
+        : FilterStage(queue, {{QStringLiteral("luminance"), {}, true}})
     {
     }
 };

@@ -37,6 +37,10 @@ public:
     // Processing queue: a frame from one of the outputs this consumer is a target of. The frame
     // must not be written; keep the handle to keep the frame.
     virtual void newFrame(const GpuFramePtr& frame) = 0;
+    // A consumer that uses its frames only stretched over this size (bilinear between pixel
+    // centres, edge pixels repeated, as stretch.frag draws) returns it; an output may then hand it
+    // frames already stretched to it. Empty: frames as they are. Processing queue.
+    virtual QSize stretchedFrameSize() const { return {}; }
     // The end of processing; see the contract above for the thread.
     virtual void endProcessing() = 0;
 

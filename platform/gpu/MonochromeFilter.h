@@ -10,7 +10,7 @@ namespace platform::gpu {
 class MonochromeFilter final : public FilterStage {
 public:
     explicit MonochromeFilter(ProcessingQueue& queue)
-        : FilterStage(queue, {{QStringLiteral("monochrome")}})
+        : FilterStage(queue, {{QStringLiteral("monochrome"), {}, true}})
     {
         setColor(0.6f, 0.45f, 0.3f);
         setIntensity(1.0f);

@@ -166,11 +166,15 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
     FramePool* pool = m_queue.framePool();
     if (!f || !pool)
         return;
-    if (!m_scalePass)
-        m_scalePass = std::make_unique<ShaderPass>(m_queue, QStringLiteral("stretch"));
-    // The whole picture over the whole output: stretched to the frame size.
-    const UniformValues outputSize{{"outputSize", {float(m_frameSize.width()), float(m_frameSize.height())}}};
-    GpuFramePtr scaled = m_scalePass->render(*frame, m_frameSize, outputSize);
+    // The whole picture over the whole output: stretched to the frame size. A frame of that size
+    // already (handed over stretched, or made so) is read as it is: the stretch would copy it.
+    GpuFramePtr scaled = frame;
+    if (frame->size != m_frameSize) {
+        if (!m_scalePass)
+            m_scalePass = std::make_unique<ShaderPass>(m_queue, QStringLiteral("stretch"));
+        const UniformValues outputSize{{"outputSize", {float(m_frameSize.width()), float(m_frameSize.height())}}};
+        scaled = m_scalePass->render(*frame, m_frameSize, outputSize);
+    }
     if (!scaled)
         return;
 

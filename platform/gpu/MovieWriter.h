@@ -70,6 +70,7 @@ public:
     void setCompletionBlock(std::function<void()> completion);
 
     void newFrame(const GpuFramePtr& frame) override;
+    QSize stretchedFrameSize() const override { return m_frameSize; }
     void endProcessing() override;
 
 private:

@@ -7,7 +7,7 @@ namespace platform::gpu {
 
 class RGBFilter final : public FilterStage {
 public:
-    explicit RGBFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("rgb")}})
+    explicit RGBFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("rgb"), {}, true}})
     {
         setRed(1.0);
         setGreen(1.0);

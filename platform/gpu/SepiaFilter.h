@@ -8,7 +8,7 @@ namespace platform::gpu {
 
 class SepiaFilter final : public FilterStage {
 public:
-    explicit SepiaFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("sepia")}})
+    explicit SepiaFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("sepia"), {}, true}})
     {
         setIntensity(1.0f);
     }

@@ -4,6 +4,7 @@
 #include "platform/gpu/ProcessingQueue.h"
 #include "platform/ui/Log.h"
 
+#include <QFile>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 
@@ -16,6 +17,36 @@ ShaderPass::ShaderPass(ProcessingQueue& queue, QString fragmentShaderName, QStri
 
 ShaderPass::~ShaderPass() = default;
 
+std::unique_ptr<ShaderPass> ShaderPass::stretched(ProcessingQueue& queue, QString fragmentShaderName)
+{
+    auto pass = std::make_unique<ShaderPass>(queue, std::move(fragmentShaderName));
+    pass->m_stretched = true;
+    return pass;
+}
+
+bool ShaderPass::addStretchedFragmentShader(QOpenGLShaderProgram& program, const QString& path)
+{
+    static const QByteArray ownPixel = "texelFetch(inputImage, ivec2(gl_FragCoord.xy), 0)";
+    static const QByteArray entry = "void main()";
+    QFile file(path), tail(QStringLiteral(":/shaders/stretchtaps.frag"));
+    if (!file.open(QIODevice::ReadOnly) || !tail.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray source = file.readAll();
+    const qsizetype versionEnd = source.indexOf('\n');
+    // Every read of the input must be the one at the shader's own pixel.
+    if (!source.startsWith("#version") || source.count(ownPixel) != 1 || source.count("inputImage") != 2
+        || source.count(entry) != 1) {
+        systemLog(QStringLiteral("GPU shader %1 reads more than its own pixel; it cannot be drawn stretched")
+                      .arg(path));
+        return false;
+    }
+    source.replace(ownPixel, "texelFetch(inputImage, stretchTap, 0)");
+    source.replace(entry, "void filterMain()");
+    source.insert(versionEnd + 1, "uniform vec2 stretchOutputSize;\nivec2 stretchTap;\n");
+    source += '\n' + tail.readAll();
+    return program.addShaderFromSourceCode(QOpenGLShader::Fragment, source);
+}
+
 bool ShaderPass::ensureProgram()
 {
     if (m_program)
@@ -26,7 +57,8 @@ bool ShaderPass::ensureProgram()
     const QString vertexPath = QStringLiteral(":/shaders/%1.vert").arg(m_vertexName);
     const QString fragmentPath = QStringLiteral(":/shaders/%1.frag").arg(m_fragmentName);
     if (!program->addShaderFromSourceFile(QOpenGLShader::Vertex, vertexPath)
-        || !program->addShaderFromSourceFile(QOpenGLShader::Fragment, fragmentPath)
+        || !(m_stretched ? addStretchedFragmentShader(*program, fragmentPath)
+                         : program->addShaderFromSourceFile(QOpenGLShader::Fragment, fragmentPath))
         || !program->link()) {
         systemLog(QStringLiteral("GPU shader %1 could not be built: %2").arg(fragmentPath, program->log()));
         m_failed = true;
@@ -66,6 +98,8 @@ bool ShaderPass::renderInto(unsigned framebuffer, QSize outputSize, const GpuFra
         if (location >= 0 && !values.empty() && values.size() <= 4)
             m_program->setUniformValueArray(location, values.data(), 1, int(values.size()));
     }
+    if (m_stretched)
+        m_program->setUniformValue("stretchOutputSize", QSizeF(outputSize));
     m_queue.bindEmptyVertexArray();
     f->glDrawArrays(GL_TRIANGLES, 0, 3);
     m_program->release();

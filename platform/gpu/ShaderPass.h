@@ -4,6 +4,12 @@
 // bound to the sampler "inputImage" on texture unit 0; the shader sees its output pixel as
 // gl_FragCoord and the input's texture coordinate as "textureCoordinate".
 //
+// A stretched pass draws a shader that reads the input only at its own pixel
+// (texelFetch(inputImage, ivec2(gl_FragCoord.xy), 0)) straight at another size: each output pixel
+// is what stretch.frag would make of the shader's full-size RGBA8 result, without drawing that
+// result (the four texels it weighs are filtered, rounded to 8 bits and weighed alike). A shader
+// that reads the input otherwise cannot be built stretched (logged; render returns null).
+//
 // Queue thread only (made, used and destroyed there, with the queue's context current).
 
 #include "platform/gpu/GpuFrame.h"
@@ -27,6 +33,7 @@ class ShaderPass {
 public:
     ShaderPass(ProcessingQueue& queue, QString fragmentShaderName,
                QString vertexShaderName = QStringLiteral("frame"));
+    static std::unique_ptr<ShaderPass> stretched(ProcessingQueue& queue, QString fragmentShaderName);
     ~ShaderPass();
     ShaderPass(const ShaderPass&) = delete;
     ShaderPass& operator=(const ShaderPass&) = delete;
@@ -41,11 +48,13 @@ public:
 
 private:
     bool ensureProgram();
+    bool addStretchedFragmentShader(QOpenGLShaderProgram& program, const QString& path);
 
     ProcessingQueue& m_queue;
     QString m_fragmentName;
     QString m_vertexName;
     std::unique_ptr<QOpenGLShaderProgram> m_program;
+    bool m_stretched = false;
     bool m_failed = false;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/gpu/BoxBlurFilter.h"
 #include "platform/gpu/ColorInvertFilter.h"
 #include "platform/gpu/FrameCapture.h"
+#include "platform/gpu/FrameUpload.h"
 #include "platform/gpu/GammaFilter.h"
 #include "platform/gpu/GrayscaleFilter.h"
 #include "platform/gpu/ImageInput.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <mutex>
 
 using namespace platform::gpu;
 
@@ -127,7 +129,106 @@ Rgba monochrome(const Rgba& p, const std::array<float, 3>& tint, float intensity
     return out;
 }
 
+// A target that takes its frames stretched to a size, as the movie writer does, and keeps the last.
+class StretchedCapture final : public ImageConsumer {
+public:
+    explicit StretchedCapture(QSize size) : m_size(size) {}
+    ~StretchedCapture() override { detachFromAllOutputs(); }
+    QSize stretchedFrameSize() const override { return m_size; }
+    void newFrame(const GpuFramePtr& frame) override
+    {
+        const QImage image = readFrame(gputest::queue(), *frame);
+        std::lock_guard lock(m_mutex);
+        m_last = image;
+    }
+    void endProcessing() override {}
+    QImage last() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_last;
+    }
+
+private:
+    const QSize m_size;
+    mutable std::mutex m_mutex;
+    QImage m_last;
+};
+
+// The picture stretched over size: bilinear between pixel centres, edge pixels repeated.
+QImage stretched(const QImage& in, QSize size)
+{
+    QImage out(size, QImage::Format_RGBA8888);
+    const float sx = float(in.width()) / float(size.width()), sy = float(in.height()) / float(size.height());
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const float u = (float(x) + 0.5f) * sx - 0.5f, v = (float(y) + 0.5f) * sy - 0.5f;
+            const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
+            const float fx = u - float(x0), fy = v - float(y0);
+            auto at = [&](int px, int py, int c) {
+                const uchar* row = in.constScanLine(std::clamp(py, 0, in.height() - 1));
+                return float(row[4 * std::clamp(px, 0, in.width() - 1) + c]);
+            };
+            for (int c = 0; c < 4; ++c) {
+                const float top = at(x0, y0, c) + (at(x0 + 1, y0, c) - at(x0, y0, c)) * fx;
+                const float bottom = at(x0, y0 + 1, c) + (at(x0 + 1, y0 + 1, c) - at(x0, y0 + 1, c)) * fx;
+                out.scanLine(y)[4 * x + c] = uchar(std::lround(top + (bottom - top) * fy));
+            }
+        }
+    return out;
+}
+
 } // namespace
+
+// A one-pass stage whose targets all take their frames stretched draws its pass at their size:
+// the pixels are those of its full-size result stretched (within one 8-bit step), down and up.
+TEST(FilterStage, stretchingTargetsGetTheStretchedFullSizeResult)
+{
+    auto& q = gputest::queue();
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<FilterStage>()>>> stages = {
+        {"gamma", [&] { auto s = std::make_unique<GammaFilter>(q); s->setGamma(1.5f); return s; }},
+        {"colour invert", [&] { return std::make_unique<ColorInvertFilter>(q); }},
+        {"sepia", [&] { return std::make_unique<SepiaFilter>(q); }},
+        {"grayscale", [&] { return std::make_unique<GrayscaleFilter>(q); }},
+        {"rgb gains", [&] { auto s = std::make_unique<RGBFilter>(q); s->setRed(0.8); s->setGreen(0.3); return s; }},
+        {"monochrome",
+         [&] { auto s = std::make_unique<MonochromeFilter>(q); s->setColor(0.3f, 0.5f, 0.8f); return s; }},
+        {"box blur (two passes, never stretched)", [&] { return std::make_unique<BoxBlurFilter>(q); }},
+    };
+    const QImage picture = noise(QSize(48, 27), 11);
+    for (const auto& [name, make] : stages) {
+        for (const QSize size : {QSize(32, 18), QSize(70, 40)}) {
+            SCOPED_TRACE(testing::Message() << name << " to " << size.width() << "x" << size.height());
+            auto stage = make();
+            const QImage full = runStage(*stage, *stage, picture);
+            ImageInput input(q);
+            StretchedCapture capture(size);
+            input.addTarget(stage.get());
+            stage->addTarget(&capture);
+            ASSERT_TRUE(input.processImage(picture));
+            stage->removeAllTargets();
+            const QImage out = capture.last();
+            const bool twoPasses = QByteArray(name).startsWith("box blur");
+            ASSERT_EQ(out.size(), twoPasses ? picture.size() : size);
+            EXPECT_LE(maxDifference(twoPasses ? stretched(out, size) : out, stretched(full, size)), 1);
+        }
+    }
+}
+
+// With a target that takes frames as they are, every target gets the full-size result.
+TEST(FilterStage, aTargetWithoutStretchGetsTheFullSizeResult)
+{
+    auto& q = gputest::queue();
+    ColorInvertFilter invert(q);
+    ImageInput input(q);
+    StretchedCapture stretching(QSize(8, 8));
+    FrameCapture plain(q);
+    input.addTarget(&invert);
+    invert.addTarget(&stretching);
+    invert.addTarget(&plain);
+    ASSERT_TRUE(input.processImage(gputest::filled(QSize(33, 7), Qt::blue)));
+    EXPECT_EQ(plain.lastImage().size(), QSize(33, 7));
+    EXPECT_EQ(stretching.last().size(), QSize(33, 7));
+}
 
 // The one-pass stages, on noise, with the settings the catalogue gives them.
 TEST(FilterStage, onePassStagesFollowTheirFormulas)
