@@ -11,7 +11,8 @@ class BoxBlurFilter final : public FilterStage {
 public:
     explicit BoxBlurFilter(ProcessingQueue& queue)
         : FilterStage(queue, {{QStringLiteral("boxblur"), {{"direction", {0.0f, 1.0f}}}},
-                              {QStringLiteral("boxblur"), {{"direction", {1.0f, 0.0f}}}}})
+                              {QStringLiteral("boxblur"), {{"direction", {1.0f, 0.0f}}}, false,
+                               QStringLiteral("boxblurstretch")}})
     {
     }
 };

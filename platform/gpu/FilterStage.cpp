@@ -71,19 +71,24 @@ void FilterStage::newFrame(const GpuFramePtr& frame)
         return;
     ensurePasses();
     const UniformValues common = settings();
-    const QSize stretchedSize =
-        !m_passSpecs.empty() && m_passSpecs.back().readsOwnPixelOnly ? stretchedTargetSize() : QSize();
+    const Pass* last = m_passSpecs.empty() ? nullptr : &m_passSpecs.back();
+    const bool canStretch = last && (last->readsOwnPixelOnly || !last->stretchedShader.isEmpty());
+    const QSize stretchedSize = canStretch ? stretchedTargetSize() : QSize();
     const bool stretchLastPass = !stretchedSize.isEmpty() && stretchedSize != frame->size;
     if (stretchLastPass && !m_stretchedLastPass)
-        m_stretchedLastPass = ShaderPass::stretched(queue(), m_passSpecs.back().fragmentShader);
+        m_stretchedLastPass = last->stretchedShader.isEmpty()
+            ? ShaderPass::stretched(queue(), last->fragmentShader)
+            : std::make_unique<ShaderPass>(queue(), last->stretchedShader);
     GpuFramePtr current = frame;
     for (size_t i = 0; i < m_passes.size() && current; ++i) {
         UniformValues uniforms = common;
         for (const auto& [name, values] : m_passSpecs[i].fixedUniforms)
             uniforms[name] = values;
         GpuFramePtr rendered;
-        if (stretchLastPass && i + 1 == m_passes.size())
+        if (stretchLastPass && i + 1 == m_passes.size()) {
+            uniforms["stretchOutputSize"] = {float(stretchedSize.width()), float(stretchedSize.height())};
             rendered = m_stretchedLastPass->render(*current, stretchedSize, uniforms);
+        }
         // A shader that cannot be drawn stretched is drawn as it is; the targets stretch it.
         current = rendered ? rendered : m_passes[i]->render(*current, frame->size, uniforms);
     }

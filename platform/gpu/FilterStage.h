@@ -8,10 +8,11 @@
 // either the old or the new value. One stage object may serve several sources in turn (the preview
 // and an export).
 //
-// Stretched delivery: when the last pass reads only its own pixel and every target takes its frames
-// stretched to one other size (ImageConsumer::stretchedFrameSize), that pass is drawn straight at
-// that size (ShaderPass::stretched): the same pixels the targets would make of the full-size
-// result, without drawing it.
+// Stretched delivery: when the last pass can be drawn stretched (it reads only its own pixel, see
+// ShaderPass::stretched, or it names a stretched shader of its own) and every target takes its
+// frames stretched to one other size (ImageConsumer::stretchedFrameSize), that pass is drawn
+// straight at that size: the same pixels the targets would make of the full-size result, without
+// drawing it.
 //
 // End of processing: a stage passes the signal on to its own targets only the first time in its
 // life that it receives one, and ignores every later one.
@@ -45,6 +46,8 @@ protected:
         QString fragmentShader;
         UniformValues fixedUniforms = {};
         bool readsOwnPixelOnly = false;   // may be drawn stretched when it is the last pass
+        // Or the shader that draws this pass stretched, given "stretchOutputSize".
+        QString stretchedShader = {};
     };
     FilterStage(ProcessingQueue& queue, std::vector<Pass> passes);
 

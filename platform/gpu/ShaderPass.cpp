@@ -98,8 +98,6 @@ bool ShaderPass::renderInto(unsigned framebuffer, QSize outputSize, const GpuFra
         if (location >= 0 && !values.empty() && values.size() <= 4)
             m_program->setUniformValueArray(location, values.data(), 1, int(values.size()));
     }
-    if (m_stretched)
-        m_program->setUniformValue("stretchOutputSize", QSizeF(outputSize));
     m_queue.bindEmptyVertexArray();
     f->glDrawArrays(GL_TRIANGLES, 0, 3);
     m_program->release();

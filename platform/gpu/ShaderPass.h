@@ -8,7 +8,8 @@
 // (texelFetch(inputImage, ivec2(gl_FragCoord.xy), 0)) straight at another size: each output pixel
 // is what stretch.frag would make of the shader's full-size RGBA8 result, without drawing that
 // result (the four texels it weighs are filtered, rounded to 8 bits and weighed alike). A shader
-// that reads the input otherwise cannot be built stretched (logged; render returns null).
+// that reads the input otherwise cannot be built stretched (logged; render returns null). Its
+// uniform "stretchOutputSize" must be given the output size.
 //
 // Queue thread only (made, used and destroyed there, with the queue's context current).
 

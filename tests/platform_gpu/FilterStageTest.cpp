@@ -179,8 +179,9 @@ QImage stretched(const QImage& in, QSize size)
 
 } // namespace
 
-// A one-pass stage whose targets all take their frames stretched draws its pass at their size:
-// the pixels are those of its full-size result stretched (within one 8-bit step), down and up.
+// A stage whose targets all take their frames stretched draws its last pass at their size where
+// it can: the pixels are those of its full-size result stretched (within one 8-bit step), down
+// and up, edges included.
 TEST(FilterStage, stretchingTargetsGetTheStretchedFullSizeResult)
 {
     auto& q = gputest::queue();
@@ -192,7 +193,8 @@ TEST(FilterStage, stretchingTargetsGetTheStretchedFullSizeResult)
         {"rgb gains", [&] { auto s = std::make_unique<RGBFilter>(q); s->setRed(0.8); s->setGreen(0.3); return s; }},
         {"monochrome",
          [&] { auto s = std::make_unique<MonochromeFilter>(q); s->setColor(0.3f, 0.5f, 0.8f); return s; }},
-        {"box blur (two passes, never stretched)", [&] { return std::make_unique<BoxBlurFilter>(q); }},
+        {"box blur", [&] { return std::make_unique<BoxBlurFilter>(q); }},
+        {"sketch (its last pass reads neighbours: drawn full size)", [&] { return std::make_unique<SketchFilter>(q); }},
     };
     const QImage picture = noise(QSize(48, 27), 11);
     for (const auto& [name, make] : stages) {
@@ -207,9 +209,9 @@ TEST(FilterStage, stretchingTargetsGetTheStretchedFullSizeResult)
             ASSERT_TRUE(input.processImage(picture));
             stage->removeAllTargets();
             const QImage out = capture.last();
-            const bool twoPasses = QByteArray(name).startsWith("box blur");
-            ASSERT_EQ(out.size(), twoPasses ? picture.size() : size);
-            EXPECT_LE(maxDifference(twoPasses ? stretched(out, size) : out, stretched(full, size)), 1);
+            const bool fullSize = QByteArray(name).startsWith("sketch");
+            ASSERT_EQ(out.size(), fullSize ? picture.size() : size);
+            EXPECT_LE(maxDifference(fullSize ? stretched(out, size) : out, stretched(full, size)), 1);
         }
     }
 }
