@@ -14,7 +14,7 @@ MediaTime mediaDuration(const AVFormatContext* input)
 Asset::Asset(const QUrl& url, bool /*preferPreciseDuration*/)
     : m_url(url)
 {
-    InputFormatPtr input = openInput(url, &m_errorText);
+    InputFormatPtr input = openInput(url, &m_errorText, nullptr, StreamProbe::WhenHeaderIsIncomplete);
     if (!input)
         return;
     m_readable = true;

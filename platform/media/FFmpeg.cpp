@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <cstring>
 #include <mutex>
 
 namespace platform::media {
@@ -31,9 +32,28 @@ int abortRequested(void* flag)
     return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
+// An MP4 or QuickTime header describes every track (codec, picture size, sample rate, channels) and
+// states the duration. Skipping the probe there takes tens of milliseconds off an open, and so off
+// the first frame on screen.
+bool headerDescribesEverything(const AVFormatContext* input)
+{
+    if (std::strcmp(input->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") != 0 || input->duration == AV_NOPTS_VALUE)
+        return false;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* par = input->streams[i]->codecpar;
+        if (par->codec_id == AV_CODEC_ID_NONE)
+            return false;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO && (par->width <= 0 || par->height <= 0))
+            return false;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<bool>* abort)
+InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<bool>* abort, StreamProbe probe)
 {
     static std::once_flag networkOnce;
     std::call_once(networkOnce, [] { avformat_network_init(); });
@@ -60,6 +80,8 @@ InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<
         return {};
     }
     InputFormatPtr input(raw);
+    if (probe == StreamProbe::WhenHeaderIsIncomplete && headerDescribesEverything(input.get()))
+        return input;
     rc = avformat_find_stream_info(input.get(), nullptr);
     if (rc < 0) {
         if (errorText)

@@ -63,10 +63,16 @@ QString avErrorText(int errorCode);
 // otherwise (http and the like).
 QByteArray avOpenName(const QUrl& url);
 
+// Probing the streams decodes their first frames to learn what the header leaves out (the pixel
+// format among it). Readers that only need the tracks, their sizes and the duration may skip it
+// where an MP4 or QuickTime header already describes every track.
+enum class StreamProbe { Always, WhenHeaderIsIncomplete };
+
 // Opens an input and reads its stream information. On failure returns null and, when given,
 // stores the error text. When abort is given, every blocking read of the input (opening a web
 // address included) gives up as soon as it reads true; the flag must outlive the input.
 InputFormatPtr openInput(const QUrl& url, QString* errorText = nullptr,
-                         const std::atomic<bool>* abort = nullptr);
+                         const std::atomic<bool>* abort = nullptr,
+                         StreamProbe probe = StreamProbe::Always);
 
 } // namespace platform::media

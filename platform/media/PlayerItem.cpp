@@ -172,7 +172,7 @@ bool PlayerItem::waitUntilReportsMayGoOut()
 void PlayerItem::openOnOwnThread()
 {
     QString error;
-    InputFormatPtr input = openInput(m_url, &error, &m_stopping);
+    InputFormatPtr input = openInput(m_url, &error, &m_stopping, StreamProbe::WhenHeaderIsIncomplete);
     if (m_stopping)
         return;
     if (!input) {
