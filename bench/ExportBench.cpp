@@ -11,6 +11,8 @@
 // the source read to its end finishes it) and, beside it, until the export's success message.
 // To measure on two cores: taskset -c 0,1 build/bench/bench_export
 
+#include "Peer.h"
+
 #include "platform/gpu/MovieWriter.h"
 #include "platform/gpu/OpenGLDefaults.h"
 #include "shell/MainStoryboard.h"
@@ -28,21 +30,6 @@
 namespace {
 
 constexpr int boxBlurIndex = 8;
-
-bool runFfmpeg(const QStringList& arguments, double* seconds = nullptr)
-{
-    QProcess ffmpeg;
-    QElapsedTimer timer;
-    timer.start();
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
-        QTextStream(stderr) << "ffmpeg failed: " << ffmpeg.readAllStandardError() << "\n";
-        return false;
-    }
-    if (seconds)
-        *seconds = double(timer.nsecsElapsed()) * 1e-9;
-    return true;
-}
 
 // Keeps the event loop running until done() holds.
 template <typename Done>

@@ -11,6 +11,8 @@
 // Needs an X display with GLX (xvfb-run). Options: --seconds N (clip length, default 20),
 // --only NAME (one stage), --skip-encode (only part 2).
 
+#include "Peer.h"
+
 #include "platform/gpu/BoxBlurFilter.h"
 #include "platform/gpu/ColorInvertFilter.h"
 #include "platform/gpu/FileMovieSource.h"
@@ -40,21 +42,6 @@
 using namespace platform::gpu;
 
 namespace {
-
-bool runFfmpeg(const QStringList& arguments, double* seconds = nullptr)
-{
-    QProcess ffmpeg;
-    QElapsedTimer timer;
-    timer.start();
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
-        QTextStream(stderr) << "ffmpeg failed: " << ffmpeg.readAllStandardError() << "\n";
-        return false;
-    }
-    if (seconds)
-        *seconds = double(timer.nsecsElapsed()) * 1e-9;
-    return true;
-}
 
 struct Stage {
     QString name;

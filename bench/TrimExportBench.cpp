@@ -3,6 +3,8 @@
 // program doing the same cut, scale and encode in the same run. Prints both wall times and the
 // ratio (target: at most 1.05).
 
+#include "Peer.h"
+
 #include "platform/media/Asset.h"
 #include "platform/media/Composition.h"
 #include "platform/media/ExportSession.h"
@@ -19,21 +21,6 @@
 using namespace platform::media;
 
 namespace {
-
-bool runFfmpeg(const QStringList& arguments, double* seconds = nullptr)
-{
-    QProcess ffmpeg;
-    QElapsedTimer timer;
-    timer.start();
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-hide_banner", "-loglevel", "error", "-y"} + arguments);
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
-        QTextStream(stderr) << "ffmpeg failed: " << ffmpeg.readAllStandardError() << "\n";
-        return false;
-    }
-    if (seconds)
-        *seconds = timer.nsecsElapsed() * 1e-9;
-    return true;
-}
 
 // The settings line that libx264 writes into its stream, so that the two encodes can be compared.
 QByteArray x264Settings(const QString& path)
