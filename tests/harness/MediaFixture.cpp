@@ -43,6 +43,17 @@ int encodeAndWrite(AVFormatContext* out, AVCodecContext* codec, AVStream* stream
 
 } // namespace
 
+QColor numberedColour(int frame)
+{
+    return QColor((frame % 8) * 32 + 16, (frame / 8) * 32 + 16, 128);
+}
+
+int frameNumberOf(const QImage& image)
+{
+    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
+    return int(std::lround((c.red() - 16) / 32.0)) + 8 * int(std::lround((c.green() - 16) / 32.0));
+}
+
 double clipSeconds(const ClipOptions& options)
 {
     return double(options.frameCount) * options.fpsDen / options.fpsNum;

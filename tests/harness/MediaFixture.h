@@ -30,6 +30,12 @@ struct ClipOptions {
 // Writes the clip at path (replacing any file there). Returns false and fills *error on failure.
 bool makeClip(const QString& path, const ClipOptions& options, QString* error = nullptr);
 
+// Frame numbers told by colour, for clips whose frames must be told apart after a round trip
+// through the codec: red steps through i % 8, green through i / 8 (64 frames at most).
+QColor numberedColour(int frame);
+// The number of the frame whose picture's centre has that colour.
+int frameNumberOf(const QImage& image);
+
 // The duration in seconds of frameCount frames at the options's rate.
 double clipSeconds(const ClipOptions& options);
 

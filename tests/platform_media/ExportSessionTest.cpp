@@ -25,17 +25,6 @@ namespace {
 
 constexpr int waitMs = 60000;
 
-QColor colourOfFrame(int i)
-{
-    return QColor((i % 8) * 32 + 16, (i / 8) * 32 + 16, 128);
-}
-
-int frameNumberOf(const QImage& image)
-{
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    return int(std::lround((c.red() - 16) / 32.0)) + 8 * int(std::lround((c.green() - 16) / 32.0));
-}
-
 // What a test needs to know of an exported file.
 struct Probe {
     bool readable = false;
@@ -83,7 +72,7 @@ Probe probe(const QString& path)
             avcodec_send_packet(decoder.get(), packet.get());
         av_packet_unref(packet.get());
         if (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
-            p.firstFrameNumber = frameNumberOf(converter.toRgba(frame.get()));
+            p.firstFrameNumber = fixtures::frameNumberOf(converter.toRgba(frame.get()));
             break;
         }
     }
@@ -131,7 +120,7 @@ protected:
         options.frameCount = 90;
         options.audio = true;
         options.gopFrames = 30;
-        options.paint = [](int i, QImage& image) { image.fill(colourOfFrame(i)); };
+        options.paint = [](int i, QImage& image) { image.fill(fixtures::numberedColour(i)); };
         return makeClip(QStringLiteral("numbered.mp4"), options);
     }
     // The composition the trim export builds: both first tracks, the range at time zero.

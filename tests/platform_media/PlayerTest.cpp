@@ -21,18 +21,6 @@ namespace {
 
 constexpr int waitMs = 10000;
 
-// Frame i is painted in a colour that tells its number: red steps through i % 8, green through i / 8.
-QColor colourOfFrame(int i)
-{
-    return QColor((i % 8) * 32 + 16, (i / 8) * 32 + 16, 128);
-}
-
-int frameNumberOf(const QImage& image)
-{
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    return int(std::lround((c.red() - 16) / 32.0)) + 8 * int(std::lround((c.green() - 16) / 32.0));
-}
-
 class PlayerTest : public ::testing::Test {
 protected:
     QString makeClip(const QString& name, fixtures::ClipOptions options)
@@ -49,7 +37,7 @@ protected:
         options.frameCount = 60;
         options.gopFrames = 30;
         options.audio = audio;
-        options.paint = [](int i, QImage& image) { image.fill(colourOfFrame(i)); };
+        options.paint = [](int i, QImage& image) { image.fill(fixtures::numberedColour(i)); };
         return makeClip(audio ? "numbered-audio.mp4" : "numbered.mp4", options);
     }
     static bool waitUntilSettled(const PlayerItem& item)
@@ -158,7 +146,7 @@ TEST_F(PlayerTest, SeekLandsOnTheFrameAtTheRequestedTime)
     // Before any seek: the first frame.
     VideoFramePtr first = waitForFrame(*output, output->currentItemTime());
     ASSERT_TRUE(first);
-    EXPECT_EQ(frameNumberOf(first->image), 0);
+    EXPECT_EQ(fixtures::frameNumberOf(first->image), 0);
     EXPECT_EQ(first->seconds(), 0.0);
     EXPECT_EQ(first->image.size(), QSize(320, 240));
     EXPECT_EQ(first->image.format(), QImage::Format_RGBA8888);
@@ -176,7 +164,7 @@ TEST_F(PlayerTest, SeekLandsOnTheFrameAtTheRequestedTime)
         EXPECT_EQ(player.currentTime(), c.to) << "a paused player stands where it was sought";
         VideoFramePtr frame = waitForFrame(*output, output->currentItemTime());
         ASSERT_TRUE(frame) << c.to.seconds();
-        EXPECT_EQ(frameNumberOf(frame->image), c.frame) << c.to.seconds();
+        EXPECT_EQ(fixtures::frameNumberOf(frame->image), c.frame) << c.to.seconds();
         EXPECT_DOUBLE_EQ(frame->seconds(), c.frame / 30.0);
     }
 
@@ -185,7 +173,7 @@ TEST_F(PlayerTest, SeekLandsOnTheFrameAtTheRequestedTime)
     EXPECT_EQ(player.currentTime(), item->duration());
     VideoFramePtr last = waitForFrame(*output, output->currentItemTime());
     ASSERT_TRUE(last);
-    EXPECT_EQ(frameNumberOf(last->image), 59);
+    EXPECT_EQ(fixtures::frameNumberOf(last->image), 59);
 
     item->removeOutput(output);
     EXPECT_FALSE(output->currentItemTime().isValid());
@@ -209,7 +197,7 @@ TEST_F(PlayerTest, PlayingHandsOutFramesInOrderAsTheClockReachesThem)
         if (output->hasNewFrameForItemTime(now)) {
             VideoFramePtr frame = output->copyFrameForItemTime(now);
             EXPECT_LE(compare(frame->presentationTime, now), 0) << "no frame before its time";
-            shown.push_back(frameNumberOf(frame->image));
+            shown.push_back(fixtures::frameNumberOf(frame->image));
         }
         return item->isAtEnd() && !output->hasNewFrameForItemTime(output->currentItemTime());
     }, waitMs);
@@ -278,7 +266,7 @@ TEST_F(PlayerTest, ReplacingTheItemKeepsThePlayerAndItsRate)
     EXPECT_EQ(player.currentTime(), MediaTime::make(1, 1));
     VideoFramePtr frame = waitForFrame(*output, output->currentItemTime());
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frameNumberOf(frame->image), 30);
+    EXPECT_EQ(fixtures::frameNumberOf(frame->image), 30);
 
     player.replaceCurrentItemWithPlayerItem(nullptr);
     EXPECT_EQ(player.currentItem(), nullptr);
