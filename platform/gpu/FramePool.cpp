@@ -11,6 +11,8 @@ namespace {
 // Enough for a two-pass stage, the preview's held frame and the frames in flight of a few stages;
 // more idle textures of one size are freed.
 constexpr size_t kMaxIdlePerSize = 6;
+// Idle frames an upload leaves to the GPU work that may still read them.
+constexpr size_t kUploadAgeing = 1;
 }
 
 FramePool::FramePool(ProcessingQueue& queue) : m_queue(queue) {}
@@ -31,30 +33,56 @@ GpuFramePtr FramePool::acquire(QSize size)
     if (!idle.empty()) {
         entry = idle.back();
         idle.pop_back();
-    } else {
-        QOpenGLExtraFunctions* f = m_queue.gl();
-        if (!f)
-            return nullptr;
-        f->glGenTextures(1, &entry.texture);
-        f->glBindTexture(GL_TEXTURE_2D, entry.texture);
-        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_RGBA,
-                        GL_UNSIGNED_BYTE, nullptr);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        f->glGenFramebuffers(1, &entry.framebuffer);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
-        f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry.texture, 0);
-        const GLenum status = f->glCheckFramebufferStatus(GL_FRAMEBUFFER);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        if (status != GL_FRAMEBUFFER_COMPLETE) {
-            systemLog(QStringLiteral("GPU frame pool: framebuffer %1x%2 incomplete (0x%3)")
-                          .arg(size.width()).arg(size.height()).arg(status, 0, 16));
-            destroy(entry);
-            return nullptr;
-        }
+    } else if (!create(size, entry)) {
+        return nullptr;
     }
+    return make(size, entry);
+}
+
+GpuFramePtr FramePool::acquireForUpload(QSize size)
+{
+    if (size.isEmpty())
+        return nullptr;
+    Entry entry;
+    auto& idle = m_idle[{size.width(), size.height()}];
+    if (idle.size() > kUploadAgeing) {
+        entry = idle.front();
+        idle.erase(idle.begin());
+    } else if (!create(size, entry)) {
+        return nullptr;
+    }
+    return make(size, entry);
+}
+
+bool FramePool::create(QSize size, Entry& entry)
+{
+    QOpenGLExtraFunctions* f = m_queue.gl();
+    if (!f)
+        return false;
+    f->glGenTextures(1, &entry.texture);
+    f->glBindTexture(GL_TEXTURE_2D, entry.texture);
+    f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, GL_RGBA,
+                    GL_UNSIGNED_BYTE, nullptr);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    f->glGenFramebuffers(1, &entry.framebuffer);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry.texture, 0);
+    const GLenum status = f->glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        systemLog(QStringLiteral("GPU frame pool: framebuffer %1x%2 incomplete (0x%3)")
+                      .arg(size.width()).arg(size.height()).arg(status, 0, 16));
+        destroy(entry);
+        return false;
+    }
+    return true;
+}
+
+GpuFramePtr FramePool::make(QSize size, Entry entry)
+{
     // The handle may be released on any thread, even after the queue is gone (a widget's last
     // frame at shut-down): the texture then goes with the context's share group.
     std::weak_ptr<ProcessingQueue::Lifeline> lifeline = m_queue.lifeline();

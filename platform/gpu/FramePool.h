@@ -22,6 +22,11 @@ public:
 
     // A frame of the given size whose contents are undefined; null when GL fails.
     GpuFramePtr acquire(QSize size);
+    // A frame the CPU is about to write (an upload): the least recently released idle frame of
+    // that size, leaving the newest ones alone, else a new one. The GPU renders asynchronously, so
+    // a frame released just now may still be read by work in flight, and writing it from the CPU
+    // would wait for that work to end.
+    GpuFramePtr acquireForUpload(QSize size);
 
     struct Entry {
         unsigned texture = 0;
@@ -31,6 +36,8 @@ public:
     void release(QSize size, Entry entry);
 
 private:
+    GpuFramePtr make(QSize size, Entry entry);
+    bool create(QSize size, Entry& entry);
     void destroy(Entry entry);
 
     ProcessingQueue& m_queue;

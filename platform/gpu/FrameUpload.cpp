@@ -16,7 +16,7 @@ GpuFramePtr uploadFrame(ProcessingQueue& queue, const QImage& image, media::Medi
     const QImage rgba = (image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888)
         ? image
         : image.convertToFormat(QImage::Format_RGBA8888);
-    GpuFramePtr frame = pool->acquire(rgba.size());
+    GpuFramePtr frame = pool->acquireForUpload(rgba.size());
     if (!frame)
         return nullptr;
     f->glBindTexture(GL_TEXTURE_2D, frame->texture);
