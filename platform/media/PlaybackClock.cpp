@@ -1,5 +1,6 @@
 #include "platform/media/PlaybackClock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::media {
@@ -27,18 +28,26 @@ MediaTime PlaybackClock::clampedLocked(const MediaTime& t) const
     return t;
 }
 
-double PlaybackClock::runningSecondsLocked() const
+bool PlaybackClock::heldLocked(qint64 nowNs) const
 {
-    const double elapsed = double(m_monotonic.nsecsElapsed() - m_anchorNs) * 1e-9;
+    return m_held && nowNs < m_heldUntilNs;
+}
+
+double PlaybackClock::runningSecondsLocked(qint64 nowNs) const
+{
+    // A hold that ran out lets the clock run from the moment it ran out, not from the anchor.
+    const qint64 startNs = m_held ? std::max(m_anchorNs, m_heldUntilNs) : m_anchorNs;
+    const double elapsed = double(nowNs - startNs) * 1e-9;
     return m_anchor.seconds() + elapsed * m_rate;
 }
 
 MediaTime PlaybackClock::time() const
 {
     std::lock_guard lock(m_mutex);
-    if (!m_ready || m_rate == 0.0)
+    const qint64 nowNs = m_monotonic.nsecsElapsed();
+    if (!m_ready || m_rate == 0.0 || heldLocked(nowNs))
         return clampedLocked(m_anchor);
-    const double s = runningSecondsLocked();
+    const double s = runningSecondsLocked(nowNs);
     if (m_end.isNumeric() && s >= m_end.seconds())
         return m_end;
     return clampedLocked(MediaTime::makeWithSeconds(s, runningTimescale));
@@ -92,6 +101,15 @@ void PlaybackClock::setReady(bool ready)
     m_ready = ready;
 }
 
+void PlaybackClock::setHeld(bool held)
+{
+    const MediaTime now = time();
+    std::lock_guard lock(m_mutex);
+    reanchorLocked(now);
+    m_held = held;
+    m_heldUntilNs = held ? m_anchorNs + holdLimitMs * 1000000 : 0;
+}
+
 void PlaybackClock::setEnd(const MediaTime& end)
 {
     const MediaTime now = time();
@@ -114,7 +132,8 @@ void PlaybackClock::follow(double seconds)
         return;
     const MediaTime now = time();
     std::lock_guard lock(m_mutex);
-    if (!m_ready || m_rate == 0.0 || std::abs(now.seconds() - seconds) <= followToleranceSeconds)
+    if (!m_ready || m_rate == 0.0 || heldLocked(m_monotonic.nsecsElapsed())
+        || std::abs(now.seconds() - seconds) <= followToleranceSeconds)
         return;
     reanchorLocked(clampedLocked(MediaTime::makeWithSeconds(seconds, runningTimescale)));
 }

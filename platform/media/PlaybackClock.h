@@ -3,6 +3,10 @@
 // (QElapsedTimer), held at its anchor while the item is not ready, clamped to [0, end]. The
 // player's audio corrects it to the position of the sound being played. Thread-safe.
 //
+// The item may hold the clock while its first picture after a start or a seek is being decoded, so
+// that playback does not start behind the pictures; a hold lifts by itself after holdLimitMs, so
+// that playback never hangs on a decoder that gives nothing.
+//
 // At the end, time() returns the end time itself (not a conversion of its seconds); while the
 // clock does not run, time() returns the time it was last set to, exactly.
 
@@ -25,6 +29,10 @@ public:
     void setRate(double rate);
     // Runs only once ready (the item has opened its medium).
     void setReady(bool ready);
+    // Held: stands still (and ignores follow) until released or holdLimitMs after the call; holding
+    // again restarts the limit.
+    void setHeld(bool held);
+    static constexpr qint64 holdLimitMs = 500;
     // The end of the medium; the invalid time for none known.
     void setEnd(const MediaTime& end);
     MediaTime end() const;
@@ -36,7 +44,9 @@ public:
 
 private:
     void reanchorLocked(const MediaTime& at);
-    double runningSecondsLocked() const;
+    double runningSecondsLocked(qint64 nowNs) const;
+    // Whether a hold still stops the clock at nowNs.
+    bool heldLocked(qint64 nowNs) const;
     MediaTime clampedLocked(const MediaTime& t) const;
 
     mutable std::mutex m_mutex;
@@ -45,6 +55,8 @@ private:
     qint64 m_anchorNs = 0;
     double m_rate = 0.0;
     bool m_ready = false;
+    bool m_held = false;
+    qint64 m_heldUntilNs = 0;
     MediaTime m_end;
 };
 

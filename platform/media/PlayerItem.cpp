@@ -196,13 +196,17 @@ void PlayerItem::openOnOwnThread()
     m_clock->setEnd(duration);
     if (!waitUntilReportsMayGoOut())
         return;
+    // Set before the clock may run, so that an output's first picture holds it from the start.
+    const int videoStream = firstVideoStream(input.get());
+    if (videoStream >= 0)
+        m_frames->setDecoding(true);
     m_clock->setReady(true);
     setStatus(Status::ReadyToPlay);
 
-    const int videoStream = firstVideoStream(input.get());
     if (videoStream < 0)
         return;
     VideoDecoder(input.get(), videoStream, *m_frames).run();
+    m_frames->setDecoding(false);
 }
 
 } // namespace platform::media

@@ -12,7 +12,10 @@
 // there; at the end currentTime() returns duration() itself, so its seconds equal those of a fresh
 // Asset on the same address exactly. A medium whose duration reads 0 stands at its end at once.
 // While playing, the clock follows the sound the player has handed to the audio device; without
-// sound it is a monotonic clock.
+// sound it is a monotonic clock. While a video output is attached, the clock stands still at the
+// start and after each seek until the first picture of that position is decoded (at most
+// PlaybackClock::holdLimitMs), so that playback does not begin behind its pictures; the status
+// still reads ReadyToPlay as soon as the address is opened.
 //
 // Pictures: add a PlayerItemVideoOutput (see its header) and the item decodes its first video track
 // ahead of the clock. Sound is decoded only while the item plays through a player with an audio

@@ -163,6 +163,7 @@ void VideoDecoder::run()
                     return;
                 av_frame_unref(m_held.get());
             }
+            m_queue.endGeneration(generation);
             if (!m_queue.waitForSeek(generation))
                 return;
             continue;

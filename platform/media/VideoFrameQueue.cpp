@@ -11,10 +11,20 @@ namespace {
 constexpr std::chrono::milliseconds clockPollInterval{10};
 } // namespace
 
-VideoFrameQueue::VideoFrameQueue(std::shared_ptr<const PlaybackClock> clock, size_t capacity)
+VideoFrameQueue::VideoFrameQueue(std::shared_ptr<PlaybackClock> clock, size_t capacity)
     : m_clock(std::move(clock))
     , m_capacity(capacity < 2 ? 2 : capacity)
 {
+}
+
+void VideoFrameQueue::updateHoldLocked(bool restart)
+{
+    // Called under m_mutex: the clock never calls back into the queue, so the order is fixed.
+    const bool hold = m_wanted && m_decoding && !m_stopped && !m_generationSettled;
+    if (hold == m_holding && !(hold && restart))
+        return;
+    m_holding = hold;
+    m_clock->setHeld(hold);
 }
 
 void VideoFrameQueue::dropSupersededLocked(double nowSeconds)
@@ -39,6 +49,8 @@ bool VideoFrameQueue::push(VideoFramePtr frame, uint64_t generation)
             m_changed.wait_for(lock, clockPollInterval);
         }
         m_entries.push_back({std::move(frame), m_nextSerial++});
+        m_generationSettled = true;
+        updateHoldLocked(false);
         callback = m_onFramePushed;
     }
     if (callback)
@@ -72,6 +84,8 @@ void VideoFrameQueue::requestSeek(const MediaTime& target)
         std::lock_guard lock(m_mutex);
         m_entries.clear();
         m_seek = {m_seek.generation + 1, target};
+        m_generationSettled = false;
+        updateHoldLocked(true);
     }
     m_changed.notify_all();
 }
@@ -81,8 +95,25 @@ void VideoFrameQueue::setWanted(bool wanted)
     {
         std::lock_guard lock(m_mutex);
         m_wanted = wanted;
+        updateHoldLocked(false);
     }
     m_changed.notify_all();
+}
+
+void VideoFrameQueue::setDecoding(bool decoding)
+{
+    std::lock_guard lock(m_mutex);
+    m_decoding = decoding;
+    updateHoldLocked(false);
+}
+
+void VideoFrameQueue::endGeneration(uint64_t generation)
+{
+    std::lock_guard lock(m_mutex);
+    if (generation != m_seek.generation)
+        return;
+    m_generationSettled = true;
+    updateHoldLocked(false);
 }
 
 void VideoFrameQueue::setOnFramePushed(std::function<void()> callback)
@@ -97,6 +128,7 @@ void VideoFrameQueue::stop()
         std::lock_guard lock(m_mutex);
         m_stopped = true;
         m_onFramePushed = nullptr;
+        updateHoldLocked(false);
     }
     m_changed.notify_all();
 }

@@ -6,6 +6,11 @@
 //
 // Seeks: requestSeek flushes the queue at once and starts a new generation; the decoder reads the
 // request, seeks, and pushes frames of the new generation only (older ones are refused).
+//
+// First pictures: while a decoder serves the queue (setDecoding) and frames are wanted, the clock
+// is held from the start of each generation until a frame of it is queued, or the decoder ends the
+// generation without one (endGeneration), stops, or frames are no longer wanted; the clock's own
+// limit lifts the hold in any other case.
 
 #include "platform/media/MediaTime.h"
 #include "platform/media/VideoFrame.h"
@@ -30,7 +35,7 @@ public:
         uint64_t serial = 0;       // unique and increasing over the queue's life; never 0
     };
 
-    VideoFrameQueue(std::shared_ptr<const PlaybackClock> clock, size_t capacity);
+    VideoFrameQueue(std::shared_ptr<PlaybackClock> clock, size_t capacity);
 
     // Producer side. Blocks while the queue is full and no frame is superseded, until room is
     // made, the generation changes or stop() is called. Returns false when the frame was refused
@@ -42,10 +47,14 @@ public:
     // Blocks until a seek newer than generation is requested or stop(). Returns false once stopped.
     bool waitForSeek(uint64_t generation);
     SeekRequest seekRequest() const;
+    // Producer side: the decoder can give no (more) frame for generation.
+    void endGeneration(uint64_t generation);
 
     // Item side.
     void requestSeek(const MediaTime& target);
     void setWanted(bool wanted);
+    // Whether a decoder is serving the queue (set by the item around its decoder's run).
+    void setDecoding(bool decoding);
     void setOnFramePushed(std::function<void()> callback);
     void stop();
     bool isStopped() const;
@@ -59,8 +68,10 @@ public:
 
 private:
     void dropSupersededLocked(double nowSeconds);
+    // Holds or releases the clock as the state asks; restart also renews a hold in force.
+    void updateHoldLocked(bool restart);
 
-    const std::shared_ptr<const PlaybackClock> m_clock;
+    const std::shared_ptr<PlaybackClock> m_clock;
     const size_t m_capacity;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -69,6 +80,9 @@ private:
     SeekRequest m_seek;
     bool m_wanted = false;
     bool m_stopped = false;
+    bool m_decoding = false;
+    bool m_generationSettled = false; // a frame of the generation is queued, or none will come
+    bool m_holding = false;
     std::function<void()> m_onFramePushed;
 };
 

@@ -8,6 +8,8 @@
 
 #include "MediaFixture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +135,40 @@ TEST_F(PlayerTest, PlayPauseAndRateMoveTheClock)
     EXPECT_EQ(player.volume(), 0.25f);
     player.setVolume(3.0f);
     EXPECT_EQ(player.volume(), 1.0f);
+}
+
+TEST_F(PlayerTest, WithAnOutputTheClockWaitsForTheFirstPicture)
+{
+    // Large enough that decoding the first picture takes a noticeable while.
+    fixtures::ClipOptions options;
+    options.width = 1280;
+    options.height = 720;
+    const QUrl url = QUrl::fromLocalFile(makeClip("first-picture.mp4", options));
+    {
+        auto item = std::make_shared<PlayerItem>(url);
+        auto output = std::make_shared<PlayerItemVideoOutput>();
+        item->addOutput(output);
+        Player player(item);
+        player.play();
+        // Looked at without pause: whenever the clock is seen past 0, its picture must be queued.
+        QElapsedTimer timer;
+        timer.start();
+        MediaTime moved = MediaTime::zero();
+        while (moved.seconds() <= 0.0 && timer.elapsed() < waitMs) {
+            QCoreApplication::processEvents();
+            moved = item->currentTime();
+        }
+        ASSERT_GT(moved.seconds(), 0.0);
+        EXPECT_NE(output->copyFrameForItemTime(moved), nullptr) << "the clock ran before the first picture";
+        EXPECT_EQ(item->status(), PlayerItem::Status::ReadyToPlay);
+    }
+    // Without an output nothing holds the clock back.
+    auto item = std::make_shared<PlayerItem>(url);
+    Player player(item);
+    ASSERT_TRUE(waitUntilSettled(*item));
+    player.play();
+    QTest::qWait(300);
+    EXPECT_GT(item->currentTime().seconds(), 0.15);
 }
 
 TEST_F(PlayerTest, SeekLandsOnTheFrameAtTheRequestedTime)
