@@ -80,9 +80,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString source = dir.filePath("source-1080p.mp4");
     out << QStringLiteral("making a %1 s 1920x1080 30 fps H.264 + AAC clip...\n").arg(seconds) << Qt::flush;
-    if (!runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
-                    "sine=frequency=440:sample_rate=48000", "-t", QString::number(seconds), "-c:v", "libx264",
-                    "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest", source}))
+    if (!makeSourceClip(source, seconds))
         return 1;
 
     auto controller = MainStoryboard::instantiateControllerWithIdentifier(MainStoryboard::documentWindowControllerIdentifier);

@@ -23,3 +23,17 @@ inline bool runFfmpeg(const QStringList& arguments, double* seconds = nullptr)
         *seconds = double(timer.nsecsElapsed()) * 1e-9;
     return true;
 }
+
+// Makes the benchmarks' source: a 1920x1080 30 fps H.264 clip (x264 "veryfast") of the given
+// length, with a 440 Hz AAC track at 128 kb/s when withAudio.
+inline bool makeSourceClip(const QString& path, int seconds, bool withAudio = true)
+{
+    QStringList arguments{"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30"};
+    if (withAudio)
+        arguments << "-f" << "lavfi" << "-i" << "sine=frequency=440:sample_rate=48000";
+    arguments << "-t" << QString::number(seconds) << "-c:v" << "libx264" << "-preset" << "veryfast"
+              << "-pix_fmt" << "yuv420p";
+    if (withAudio)
+        arguments << "-c:a" << "aac" << "-b:a" << "128k" << "-shortest";
+    return runFfmpeg(arguments << path);
+}

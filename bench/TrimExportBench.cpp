@@ -42,9 +42,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString source = dir.filePath("source-1080p.mp4");
     out << "making a 20 s 1920x1080 30 fps H.264 + AAC clip...\n" << Qt::flush;
-    if (!runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-f", "lavfi", "-i",
-                    "sine=frequency=440:sample_rate=48000", "-t", "20", "-c:v", "libx264", "-preset", "veryfast",
-                    "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-shortest", source}))
+    if (!makeSourceClip(source, 20))
         return 1;
 
     const double startSeconds = 5.0, lengthSeconds = 10.0;
