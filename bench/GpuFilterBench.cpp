@@ -147,18 +147,23 @@ int main(int argc, char** argv)
     if (!makeSourceClip(source, seconds))
         return 1;
 
-    out << "re-encode to 1280x720 (s): stage, ours, ffmpeg, ratio\n" << Qt::flush;
+    out << "re-encode to 1280x720 (s): stage, ours, ffmpeg, ratio; then the cores each kept busy (CPU time / wall)\n"
+        << Qt::flush;
     for (const Stage& s : stages()) {
         if (s.peerFilter.isEmpty() || (!only.isEmpty() && s.name != only))
             continue;
         double peer = 0;
+        const double peerCpu = cpuSeconds(RUSAGE_CHILDREN);
         if (!runFfmpeg({"-i", source, "-vf", s.peerFilter + ",scale=1280:720", "-c:v", "libx264", "-c:a", "copy",
                         "-f", "mov", dir.filePath("peer-" + s.name + ".mov")}, &peer))
             return 1;
+        const double peerCores = (cpuSeconds(RUSAGE_CHILDREN) - peerCpu) / peer;
         auto stage = s.make(queue);
+        const double ourCpu = cpuSeconds(RUSAGE_SELF);
         const double ours = reencode(queue, *stage, source, dir.filePath("ours-" + s.name + ".mov"));
-        out << QStringLiteral("  %1 %2 %3 %4\n").arg(s.name, -12).arg(ours, 7, 'f', 2).arg(peer, 7, 'f', 2)
-                   .arg(ours / peer, 6, 'f', 2) << Qt::flush;
+        const double ourCores = (cpuSeconds(RUSAGE_SELF) - ourCpu) / ours;
+        out << QStringLiteral("  %1 %2 %3 %4   cores %5 %6\n").arg(s.name, -12).arg(ours, 7, 'f', 2).arg(peer, 7, 'f', 2)
+                   .arg(ours / peer, 6, 'f', 2).arg(ourCores, 4, 'f', 1).arg(peerCores, 4, 'f', 1) << Qt::flush;
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTextStream>
+#include <sys/resource.h>
 
 // Runs `ffmpeg -hide_banner -loglevel error -y <arguments>`; on success stores its wall time in
 // seconds. A failure prints ffmpeg's own error text.
@@ -22,6 +23,17 @@ inline bool runFfmpeg(const QStringList& arguments, double* seconds = nullptr)
     if (seconds)
         *seconds = double(timer.nsecsElapsed()) * 1e-9;
     return true;
+}
+
+// CPU time (user + system, every thread) used so far by this process (RUSAGE_SELF) or by its
+// finished children (RUSAGE_CHILDREN, ffmpeg), in seconds: the difference over a run divided by
+// its wall time tells how many cores it kept busy.
+inline double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Makes the benchmarks' source: a 1920x1080 30 fps H.264 clip (x264 "veryfast") of the given

@@ -1,6 +1,5 @@
 #include "platform/gpu/MovieWriter.h"
 
-#include "platform/gpu/FramePool.h"
 #include "platform/gpu/MovieEncoder.h"
 #include "platform/gpu/ProcessingQueue.h"
 #include "platform/gpu/ShaderPass.h"
@@ -10,17 +9,14 @@
 #include <QObject>
 #include <QOpenGLExtraFunctions>
 #include <QThread>
-#include <cstring>
 
 namespace platform::gpu {
 
 namespace {
-// Frames between the processing queue and the encoder that a source may count on; beyond the hard
-// limit a frame is left out. The read-back ring keeps this many frames in flight before it maps
-// the oldest, so the read-back of one overlaps the rendering of the next.
+// Frames between the processing queue and the encoder that a source may count on (being read back
+// or waiting for the encoder); beyond the hard limit a frame is left out.
 constexpr int kVideoRoom = 4;
 constexpr int kVideoHardLimit = 8;
-constexpr int kReadbacksInFlight = 2;
 constexpr int kAudioRoom = 64;
 constexpr int kAudioHardLimit = 256;
 
@@ -33,6 +29,7 @@ bool onMainThread()
 MovieWriter::MovieWriter(ProcessingQueue& queue, const QString& path, QSize frameSize)
     : m_queue(queue), m_frameSize(frameSize),
       m_encoder(std::make_unique<MovieEncoder>(path, frameSize)),
+      m_readback(std::make_unique<ProcessingQueue>(QStringLiteral("GPU read-back"))),
       m_mainThreadContext(std::make_unique<QObject>())
 {
     if (QCoreApplication::instance())
@@ -49,7 +46,12 @@ MovieWriter::~MovieWriter()
     detachFromAllOutputs();
     if (!m_finishRequested.exchange(true))
         finishNow();
-    m_queue.runSync([this] { releaseGl(); });
+    m_queue.runSync([this] { m_scalePass.reset(); });
+    m_readback->runSync([this] {
+        if (QOpenGLExtraFunctions* f = m_readback->gl())
+            f->glDeleteFramebuffers(1, &m_readFramebuffer);
+        m_pictureBuffers.reset();
+    });
 }
 
 void MovieWriter::setHasAudioTrack(bool hasAudioTrack)
@@ -143,12 +145,10 @@ void MovieWriter::finishRecording()
 
 void MovieWriter::finishNow()
 {
-    // Once the queue has run this, no frame is half-way through the writer.
-    m_queue.runSync([this] {
-        m_state = State::Finished;
-        while (!m_pendingReadbacks.empty())
-            completeOldestReadback();
-    });
+    // Once the processing queue has run this, no frame goes to the read-back any more; once the
+    // read-back has run its empty task, every frame is with the encoder.
+    m_queue.runSync([this] { m_state = State::Finished; });
+    m_readback->runSync([] {});
     m_encoder->finish();
     m_finished = true;
 }
@@ -163,8 +163,7 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
         return;
     }
     QOpenGLExtraFunctions* f = m_queue.gl();
-    FramePool* pool = m_queue.framePool();
-    if (!f || !pool)
+    if (!f)
         return;
     // The whole picture over the whole output: stretched to the frame size. A frame of that size
     // already (handed over stretched, or made so) is read as it is: the stretch would copy it.
@@ -178,76 +177,64 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
     if (!scaled)
         return;
 
-    Readback readback;
-    readback.time = frame->presentationTime;
-    if (!m_idleBuffers.empty()) {
-        readback.buffer = m_idleBuffers.back();
-        m_idleBuffers.pop_back();
-    } else {
-        f->glGenBuffers(1, &readback.buffer);
-        f->glBindBuffer(GL_PIXEL_PACK_BUFFER, readback.buffer);
-        f->glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(m_frameSize.width()) * m_frameSize.height() * 4,
-                        nullptr, GL_STREAM_READ);
-    }
-    f->glBindFramebuffer(GL_FRAMEBUFFER, scaled->framebuffer);
-    f->glBindBuffer(GL_PIXEL_PACK_BUFFER, readback.buffer);
-    f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    f->glReadPixels(0, 0, m_frameSize.width(), m_frameSize.height(), GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    f->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    readback.fence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    // Queued GL work is not done yet: the read-back waits for this fence on its own thread.
+    void* fence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     f->glFlush();
-    m_pendingReadbacks.push_back(readback);
     ++m_readbacksInFlight;
-    while (int(m_pendingReadbacks.size()) > kReadbacksInFlight)
-        completeOldestReadback();
+    m_readback->runAsync([this, scaled = std::move(scaled), fence, time = frame->presentationTime]() mutable {
+        readBack(scaled, fence, time);
+        scaled.reset();   // the texture goes back to the processing queue's pool
+        --m_readbacksInFlight;
+    });
 }
 
-void MovieWriter::completeOldestReadback()
+void MovieWriter::readBack(const GpuFramePtr& frame, void* fence, media::MediaTime time)
 {
-    QOpenGLExtraFunctions* f = m_queue.gl();
-    Readback readback = m_pendingReadbacks.front();
-    m_pendingReadbacks.pop_front();
-    --m_readbacksInFlight;
-    f->glClientWaitSync(static_cast<GLsync>(readback.fence), GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(5'000'000'000));
-    f->glDeleteSync(static_cast<GLsync>(readback.fence));
-
-    const int width = m_frameSize.width(), height = m_frameSize.height();
-    media::FramePtr picture = media::makeFrame();
-    picture->format = AV_PIX_FMT_RGBA;
-    picture->width = width;
-    picture->height = height;
-    f->glBindBuffer(GL_PIXEL_PACK_BUFFER, readback.buffer);
-    const auto* pixels = static_cast<const uchar*>(
-        f->glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(width) * height * 4, GL_MAP_READ_BIT));
-    if (pixels && av_frame_get_buffer(picture.get(), 0) >= 0) {
-        for (int y = 0; y < height; ++y)
-            std::memcpy(picture->data[0] + ptrdiff_t(y) * picture->linesize[0], pixels + ptrdiff_t(y) * width * 4,
-                        size_t(width) * 4);
-        m_encoder->appendVideo(std::move(picture), readback.time);
-    } else {
-        systemLog(QStringLiteral("Movie writer: a frame could not be read back"));
-    }
-    if (pixels)
-        f->glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-    f->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    m_idleBuffers.push_back(readback.buffer);
-}
-
-void MovieWriter::releaseGl()
-{
-    QOpenGLExtraFunctions* f = m_queue.gl();
-    m_scalePass.reset();
-    if (!f)
+    QOpenGLExtraFunctions* f = m_readback->gl();
+    if (!f) {
+        systemLog(QStringLiteral("Movie writer: no OpenGL context to read frames back with"));
         return;
-    for (const Readback& r : m_pendingReadbacks) {
-        f->glDeleteSync(static_cast<GLsync>(r.fence));
-        f->glDeleteBuffers(1, &r.buffer);
     }
-    m_pendingReadbacks.clear();
-    for (unsigned buffer : m_idleBuffers)
-        f->glDeleteBuffers(1, &buffer);
-    m_idleBuffers.clear();
+    // Sync objects are shared between the contexts; the processing queue flushed after this one.
+    f->glClientWaitSync(static_cast<GLsync>(fence), 0, GLuint64(5'000'000'000));
+    f->glDeleteSync(static_cast<GLsync>(fence));
+    media::FramePtr picture = makePicture();
+    if (!picture) {
+        systemLog(QStringLiteral("Movie writer: no memory for the frame at %1 s").arg(time.seconds()));
+        return;
+    }
+    if (!m_readFramebuffer)
+        f->glGenFramebuffers(1, &m_readFramebuffer);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, m_readFramebuffer);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame->texture, 0);
+    f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    f->glPixelStorei(GL_PACK_ROW_LENGTH, picture->linesize[0] / 4);
+    f->glReadPixels(0, 0, m_frameSize.width(), m_frameSize.height(), GL_RGBA, GL_UNSIGNED_BYTE, picture->data[0]);
+    f->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (f->glGetError() != GL_NO_ERROR) {
+        systemLog(QStringLiteral("Movie writer: the frame at %1 s could not be read back").arg(time.seconds()));
+        return;
+    }
+    m_encoder->appendVideo(std::move(picture), time);
+}
+
+media::FramePtr MovieWriter::makePicture()
+{
+    const int lineSize = m_frameSize.width() * 4;
+    const size_t bytes = size_t(lineSize) * size_t(m_frameSize.height());
+    if (!m_pictureBuffers)
+        m_pictureBuffers.reset(av_buffer_pool_init(bytes, av_buffer_alloc));
+    media::FramePtr picture = media::makeFrame();
+    if (!m_pictureBuffers || !picture || !(picture->buf[0] = av_buffer_pool_get(m_pictureBuffers.get())))
+        return nullptr;
+    picture->format = AV_PIX_FMT_RGBA;
+    picture->width = m_frameSize.width();
+    picture->height = m_frameSize.height();
+    picture->data[0] = picture->buf[0]->data;
+    picture->linesize[0] = lineSize;
+    return picture;
 }
 
 } // namespace platform::gpu

@@ -1,12 +1,18 @@
 #pragma once
 // The end of an export: draws every frame it receives over the whole of its frame size (the
 // picture is stretched, never letterboxed), reads it back without stalling the processing queue
-// (a ring of pixel-buffer objects, completed a few frames later) and hands it to a MovieEncoder,
-// which encodes on its own thread into a QuickTime movie (see MovieEncoder.h for the file).
+// and hands it to a MovieEncoder, which encodes on its own thread into a QuickTime movie (see
+// MovieEncoder.h for the file).
 //
-// Life: made on a path and a frame size (the file is created at once; a failure is logged and the
-// writer then drops everything) -> startRecording -> frames and audio -> finishRecording. Frames
-// that arrive before startRecording or after finishRecording are left out.
+// Read-back: the processing queue only queues the stretch and a fence; a read-back queue of the
+// writer's own (a second GL thread whose context shares the textures) waits for the fence and
+// reads the pixels. With a software renderer reading back means waiting for the rendering, and
+// this way the processing queue goes on with the next frame meanwhile.
+//
+// Life: made on the main thread, on a path and a frame size (the file is created at once; a
+// failure is logged and the writer then drops everything) -> startRecording -> frames and audio
+// -> finishRecording. Frames that arrive before startRecording or after finishRecording are left
+// out.
 //
 // Audio: with passthrough on, a source that is told to use this writer as its audio target calls
 // setHasAudioTrack (which gives the writer its audio input, passthrough as set at that moment),
@@ -21,8 +27,8 @@
 // finishes recording).
 //
 // finishRecording: at most once in the writer's life. On the main thread it marks the inputs
-// finished and finishes the file before returning (waiting for the processing queue and the
-// encoder). From any other thread it only queues that work onto the main thread: waiting there
+// finished and finishes the file before returning (waiting for the processing queue, the
+// read-back and the encoder). From any other thread it only queues that work onto the main thread: waiting there
 // could deadlock against a detach on the main thread, which waits for the processing queue.
 //
 // Threads: frames arrive on the processing queue; the other members may be called from any thread.
@@ -33,7 +39,6 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,19 +80,15 @@ public:
 
 private:
     enum class State { Idle, Recording, Finished };
-    struct Readback {
-        unsigned buffer = 0;
-        void* fence = nullptr;
-        media::MediaTime time;
-    };
     int videoInFlight() const;
     void finishNow();
-    void completeOldestReadback();   // processing queue
-    void releaseGl();                // processing queue
+    void readBack(const GpuFramePtr& frame, void* fence, media::MediaTime time);   // read-back queue
+    media::FramePtr makePicture();                                                 // read-back queue
 
     ProcessingQueue& m_queue;
     const QSize m_frameSize;
     std::unique_ptr<MovieEncoder> m_encoder;
+    std::unique_ptr<ProcessingQueue> m_readback;   // after the encoder: its tasks append to it
     std::unique_ptr<QObject> m_mainThreadContext;
 
     std::atomic<State> m_state{State::Idle};
@@ -103,8 +104,10 @@ private:
 
     // Processing queue only.
     std::unique_ptr<ShaderPass> m_scalePass;
-    std::deque<Readback> m_pendingReadbacks;
-    std::vector<unsigned> m_idleBuffers;
+    // Read-back queue only: framebuffers are not shared between contexts, so the read-back
+    // attaches each frame's texture to one of its own; pictures come from a pool of buffers.
+    unsigned m_readFramebuffer = 0;
+    media::BufferPoolPtr m_pictureBuffers;
 };
 
 } // namespace platform::gpu

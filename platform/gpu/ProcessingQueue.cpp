@@ -11,7 +11,7 @@ namespace platform::gpu {
 
 class ProcessingQueue::Thread : public QThread {
 public:
-    explicit Thread(ProcessingQueue& queue) : m_queue(queue) { setObjectName(QStringLiteral("GPU processing")); }
+    Thread(ProcessingQueue& queue, const QString& name) : m_queue(queue) { setObjectName(name); }
 
 protected:
     void run() override { m_queue.runLoop(); }
@@ -33,11 +33,11 @@ void ProcessingQueue::Lifeline::run(std::function<void()> task)
     }
 }
 
-ProcessingQueue::ProcessingQueue()
+ProcessingQueue::ProcessingQueue(const QString& threadName)
     : m_lifeline(std::make_shared<Lifeline>()),
       m_surface(std::make_unique<QOffscreenSurface>()),
       m_context(std::make_unique<QOpenGLContext>()),
-      m_thread(std::make_unique<Thread>(*this))
+      m_thread(std::make_unique<Thread>(*this, threadName))
 {
     m_context->setShareContext(QOpenGLContext::globalShareContext());
     m_context->setFormat(QSurfaceFormat::defaultFormat());

@@ -1,7 +1,8 @@
 #pragma once
 // The GPU pipeline's processing queue: one thread that owns an OpenGL context shared with every
 // other context of the application (Qt::AA_ShareOpenGLContexts), so that textures it renders can
-// be drawn by the preview view. Every GL call of the pipeline runs here.
+// be drawn by the preview view. Every GL call of the pipeline runs here, except the movie writer's
+// read-back, which runs on a queue of its own so that waiting for a frame does not hold up the next.
 //
 // Ownership and threads:
 // - Create and destroy the queue on the main thread: its QOffscreenSurface must live there. The
@@ -15,6 +16,7 @@
 //   against a main-thread runSync.
 
 #include <QSize>
+#include <QString>
 #include <QThread>
 #include <condition_variable>
 #include <cstdint>
@@ -34,7 +36,7 @@ class FramePool;
 
 class ProcessingQueue {
 public:
-    ProcessingQueue();
+    explicit ProcessingQueue(const QString& threadName = QStringLiteral("GPU processing"));
     ~ProcessingQueue();
     ProcessingQueue(const ProcessingQueue&) = delete;
     ProcessingQueue& operator=(const ProcessingQueue&) = delete;
