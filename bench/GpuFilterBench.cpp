@@ -91,9 +91,22 @@ double reencode(ProcessingQueue& queue, FilterStage& stage, const QString& sourc
     return double(timer.nsecsElapsed()) * 1e-9;
 }
 
-// One 1080p frame through the stage on the processing queue, GL work finished, averaged.
-double frameMilliseconds(ProcessingQueue& queue, FilterStage& stage, const QImage& picture)
+// A target that takes its frames stretched to the export's size, as the movie writer does.
+class StretchedSink final : public ImageConsumer {
+public:
+    ~StretchedSink() override { detachFromAllOutputs(); }
+    void newFrame(const GpuFramePtr&) override {}
+    QSize stretchedFrameSize() const override { return {1280, 720}; }
+    void endProcessing() override {}
+};
+
+// One 1080p frame through the stage on the processing queue, GL work finished, averaged; with
+// `stretched`, drawn for a target that takes it stretched to 1280x720 (the export's cost).
+double frameMilliseconds(ProcessingQueue& queue, FilterStage& stage, const QImage& picture, bool stretched)
 {
+    StretchedSink sink;
+    if (stretched)
+        stage.addTarget(&sink);
     double ms = 0;
     queue.runSync([&] {
         GpuFramePtr frame = uploadFrame(queue, picture, platform::media::MediaTime::zero());
@@ -109,6 +122,8 @@ double frameMilliseconds(ProcessingQueue& queue, FilterStage& stage, const QImag
         }
         ms = double(timer.nsecsElapsed()) / 1e6 / rounds;
     });
+    if (stretched)
+        stage.removeTarget(&sink);
     return ms;
 }
 
@@ -127,7 +142,7 @@ int main(int argc, char** argv)
     if (!queue.hasContext())
         return 1;
 
-    out << "1080p frame through each stage (ms, GL finished):\n";
+    out << "1080p frame through each stage (ms, GL finished): for the preview, and stretched to 1280x720 for an export\n";
     QImage picture(1920, 1080, QImage::Format_RGBA8888);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
@@ -136,7 +151,8 @@ int main(int argc, char** argv)
         if (!only.isEmpty() && s.name != only)
             continue;
         auto stage = s.make(queue);
-        out << QStringLiteral("  %1 %2\n").arg(s.name, -12).arg(frameMilliseconds(queue, *stage, picture), 7, 'f', 2) << Qt::flush;
+        out << QStringLiteral("  %1 %2 %3\n").arg(s.name, -12).arg(frameMilliseconds(queue, *stage, picture, false), 7, 'f', 2)
+                   .arg(frameMilliseconds(queue, *stage, picture, true), 7, 'f', 2) << Qt::flush;
     }
     if (!encode)
         return 0;
