@@ -1,6 +1,6 @@
 #include "platform/gpu/MovieEncoder.h"
 
-#include "platform/media/FrameConverter.h"
+#include "platform/media/RgbaToYuv.h"
 #include "platform/ui/Log.h"
 
 extern "C" {
@@ -193,8 +193,8 @@ bool MovieEncoder::startFile(AVRational frameRate)
     m_video->framerate = frameRate.num > 0 && frameRate.den > 0 ? frameRate : AVRational{30, 1};
     m_video->thread_count = 0;   // libx264's own automatic threads, as its defaults have them
     // Tagged with the matrix the pictures are converted with (the same choice the decoder makes).
-    const int swsColorSpace = media::chosenSwsColorSpace(AVCOL_SPC_UNSPECIFIED, m_frameSize.height());
-    const bool hd = swsColorSpace == SWS_CS_ITU709;
+    m_matrix = media::defaultYuvMatrix(m_frameSize.height());
+    const bool hd = m_matrix == media::YuvMatrix::Bt709;
     m_video->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     m_video->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
     m_video->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
@@ -228,17 +228,12 @@ bool MovieEncoder::startFile(AVRational frameRate)
         }
     }
 
-    m_toYuv.reset(sws_getContext(m_frameSize.width(), m_frameSize.height(), AV_PIX_FMT_RGBA,
-                                 m_frameSize.width(), m_frameSize.height(), AV_PIX_FMT_YUV420P,
-                                 SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     m_yuv = media::makeFrame();
-    if (!m_toYuv || !m_yuv) {
+    if (!m_yuv) {
         systemLog(QStringLiteral("Movie writer %1: cannot convert pictures for the encoder").arg(m_path));
         m_broken = true;
         return false;
     }
-    sws_setColorspaceDetails(m_toYuv.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                             sws_getCoefficients(swsColorSpace), 0, 0, 1 << 16, 1 << 16);
     m_yuv->format = AV_PIX_FMT_YUV420P;
     m_yuv->width = m_frameSize.width();
     m_yuv->height = m_frameSize.height();
@@ -289,7 +284,11 @@ void MovieEncoder::encodePicture(const AVFrame* rgba, MediaTime time)
         fail(QStringLiteral("cannot reuse a picture"), rc);
         return;
     }
-    sws_scale(m_toYuv.get(), rgba->data, rgba->linesize, 0, rgba->height, m_yuv->data, m_yuv->linesize);
+    if (!media::convertRgbaToYuv420(rgba->data[0], rgba->linesize[0], rgba->width, rgba->height, m_matrix,
+                                    m_yuv.get())) {
+        systemLog(QStringLiteral("Movie writer: the frame at %1 s could not be converted").arg(time.seconds()));
+        return;
+    }
     m_yuv->pts = pts;
     if ((rc = avcodec_send_frame(m_video.get(), m_yuv.get())) < 0) {
         fail(QStringLiteral("cannot encode a frame"), rc);

@@ -17,6 +17,7 @@
 // has been written and the file is closed; it is idempotent.
 
 #include "platform/media/FFmpeg.h"
+#include "platform/media/FrameConverter.h"
 #include "platform/media/MediaTime.h"
 
 #include <QSize>
@@ -93,7 +94,7 @@ private:
     // Encoder thread only.
     media::OutputFormatPtr m_output;
     media::CodecContextPtr m_video;
-    media::SwsPtr m_toYuv;
+    media::YuvMatrix m_matrix = media::YuvMatrix::Bt709;
     media::FramePtr m_yuv;
     AVStream* m_videoStream = nullptr;
     AVStream* m_audioStream = nullptr;

@@ -8,6 +8,11 @@ extern "C" {
 
 namespace platform::media {
 
+YuvMatrix defaultYuvMatrix(int height)
+{
+    return height >= 720 ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
+}
+
 int chosenSwsColorSpace(int avColorSpace, int height)
 {
     switch (avColorSpace) {
@@ -22,7 +27,7 @@ int chosenSwsColorSpace(int avColorSpace, int height)
     case AVCOL_SPC_BT2020_CL:
         return SWS_CS_BT2020;
     default:
-        return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+        return defaultYuvMatrix(height) == YuvMatrix::Bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     }
 }
 

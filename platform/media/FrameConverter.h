@@ -29,6 +29,10 @@ private:
     int m_width = 0, m_height = 0, m_format = -1, m_colorSpace = -1, m_range = -1;
 };
 
+// The matrix of a picture whose stream does not say: BT.709 from 720 lines on, BT.601 below.
+enum class YuvMatrix { Bt601, Bt709 };
+YuvMatrix defaultYuvMatrix(int height);
+
 // The colour-space constant (SWS_CS_ITU601 or SWS_CS_ITU709) and the full-range flag that a frame
 // is converted with; exposed for the fixture writer, which must encode with the same choice.
 int chosenSwsColorSpace(int avColorSpace, int height);

@@ -1,0 +1,18 @@
+#pragma once
+// Converts RGBA pictures to the planar 4:2:0 YUV that the H.264 encoder takes: limited range, the
+// BT.601 or BT.709 matrix, each chroma sample the mean of its 2x2 pixels (alpha ignored). The
+// export's inverse of FrameConverter, written out because swscale's general path costs a GPU
+// export several milliseconds a frame on the thread that feeds the encoder.
+
+#include "platform/media/FFmpeg.h"
+#include "platform/media/FrameConverter.h"
+
+namespace platform::media {
+
+// Writes `rgba` (width x height pixels, rows `rgbaStride` bytes apart) into `yuv`, an allocated
+// AV_PIX_FMT_YUV420P frame of the same size. Both sides must be even; false (nothing written)
+// otherwise or when the frame does not fit.
+bool convertRgbaToYuv420(const uint8_t* rgba, int rgbaStride, int width, int height, YuvMatrix matrix,
+                         AVFrame* yuv);
+
+} // namespace platform::media
