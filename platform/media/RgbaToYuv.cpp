@@ -1,5 +1,6 @@
 #include "platform/media/RgbaToYuv.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -32,7 +33,8 @@ Weights weightsFor(YuvMatrix matrix)
 constexpr int kLumaOffset = (16 << 16) + (1 << 15);     // 16, and rounding to nearest
 constexpr int kChromaOffset = (128 << 16) + (1 << 15);   // 128, and rounding to nearest
 
-// One RGBA pixel as a 32-bit word: red in the low byte on this little-endian machine.
+// One RGBA pixel as a 32-bit word: red in the low byte.
+static_assert(std::endian::native == std::endian::little, "pixels are read as little-endian words");
 inline uint32_t pixelAt(const uint8_t* row, int x)
 {
     uint32_t word;
