@@ -52,6 +52,11 @@ MovieWriter::~MovieWriter()
             f->glDeleteFramebuffers(1, &m_readFramebuffer);
         m_pictureBuffers.reset();
     });
+    // The last handle may go on a source's thread; the read-back queue's surface must be
+    // destroyed on the main thread, and nothing of this writer is left in the queue now.
+    if (!onMainThread() && QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [queue = m_readback.release()] { delete queue; }, Qt::QueuedConnection);
 }
 
 void MovieWriter::setHasAudioTrack(bool hasAudioTrack)

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cmath>
+#include <thread>
 
 using namespace platform::gpu;
 using platform::media::MediaTime;
@@ -175,6 +176,26 @@ TEST_F(MovieExport, invalidAndRepeatedTimesAreLeftOut)
         EXPECT_NEAR(probe.videoTimes[i], double(i) / 30, 1e-6);
     EXPECT_EQ(probe.width, 320);
     EXPECT_EQ(probe.height, 240);
+}
+
+// A source's thread may hold the writer's last handle: the writer then finishes its file there,
+// and its read-back GL thread is taken down on the main thread afterwards.
+TEST_F(MovieExport, aWriterReleasedOnAnotherThreadFinishesItsFile)
+{
+    const QString out = path(QStringLiteral("released.mov"));
+    auto writer = std::make_shared<MovieWriter>(gputest::queue(), out, QSize(320, 240));
+    {
+        ImageInput input(gputest::queue());
+        input.addTarget(writer.get());
+        writer->startRecording();
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return writer->isReadyForMoreVideo(); }, 5000));
+            input.processImage(gputest::filled(QSize(320, 240), Qt::green), MediaTime::make(i, 30));
+        }
+    }
+    std::thread([last = std::move(writer)]() mutable { last.reset(); }).join();
+    QTest::qWait(50);   // the queued clean-up of the read-back queue
+    EXPECT_EQ(gputest::probeMovie(out).decodedFrames, 10);
 }
 
 // The file is written in one-second fragments: a copy cut off part-way (as a crash would leave
