@@ -103,8 +103,8 @@ QImage FrameConverter::toRgba(const AVFrame* frame)
 
 QImage FrameConverter::pooledImage(int width, int height)
 {
-    // Rows padded to 64 bytes, as FFmpeg's own frames are: the SIMD converter writes whole groups
-    // of eight pixels, which would run past the end of a tightly packed row.
+    // Rows padded to 64 bytes, as FFmpeg's own frames are: the SIMD converter works in whole
+    // groups of eight pixels and, on a tightly packed row, leaves the last ones unconverted.
     const int bytesPerLine = FFALIGN(width * 4, 64);
     if (!m_buffers || width != m_bufferWidth || height != m_bufferHeight) {
         m_buffers.reset(av_buffer_pool_init(size_t(bytesPerLine) * size_t(height), av_buffer_alloc));
