@@ -28,10 +28,12 @@
 //
 // finishRecording: at most once in the writer's life. On the main thread it marks the inputs
 // finished and finishes the file before returning (waiting for the processing queue, the
-// read-back and the encoder). From any other thread it only queues that work onto the main thread: waiting there
-// could deadlock against a detach on the main thread, which waits for the processing queue.
+// read-back and the encoder). From any other thread it only queues that work onto the main
+// thread: waiting there could deadlock against a detach on the main thread, which waits for the
+// processing queue.
 //
-// Threads: frames arrive on the processing queue; the other members may be called from any thread.
+// Threads: frames arrive on the processing queue; the other members may be called from any
+// thread, and the last handle may be released on any thread.
 
 #include "platform/gpu/ImageGraph.h"
 #include "platform/media/FFmpeg.h"
