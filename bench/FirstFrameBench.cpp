@@ -2,6 +2,8 @@
 // its video output, inside one process (cold first, then the median of further runs). mpv's own
 // time to its first frame is printed beside it when mpv is installed.
 
+#include "Peer.h"
+
 #include "platform/media/PlayerItem.h"
 #include "platform/media/PlayerItemVideoOutput.h"
 
@@ -70,13 +72,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString clip = dir.filePath("clip-1080p.mp4");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=size=1920x1080:rate=30", "-t", "5", "-c:v", "libx264", "-pix_fmt", "yuv420p", clip});
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
-        out << "ffmpeg failed: " << ffmpeg.readAllStandardError() << "\n";
+    if (!makeSourceClip(clip, 5, false))
         return 1;
-    }
 
     const double cold = firstFrameMs(clip);
     std::vector<double> warm;

@@ -56,19 +56,8 @@ bool ExportAudioTrack::open(const CompositionSegment& segment, AVFormatContext* 
     av_channel_layout_copy(&m_encoder->ch_layout, &m_layout);
     m_encoder->bit_rate = aacBitRate;
     m_encoder->time_base = AVRational{1, m_encoder->sample_rate};
-    if (output->oformat->flags & AVFMT_GLOBALHEADER)
-        m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int rc = avcodec_open2(m_encoder.get(), codec, nullptr);
-    if (rc < 0) {
-        *error = QStringLiteral("cannot open the AAC encoder: %1").arg(avErrorText(rc));
+    if (!openEncoderStream(output, QStringLiteral("AAC"), QStringLiteral("audio"), error))
         return false;
-    }
-    m_stream = avformat_new_stream(output, nullptr);
-    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()) < 0) {
-        *error = QStringLiteral("cannot add the audio stream");
-        return false;
-    }
-    m_stream->time_base = m_encoder->time_base;
     m_fifo.reset(av_audio_fifo_alloc(m_encoder->sample_fmt, channels, m_encoder->frame_size > 0 ? m_encoder->frame_size : 1024));
     if (!m_fifo) {
         *error = QStringLiteral("out of memory");

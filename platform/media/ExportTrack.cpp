@@ -10,6 +10,25 @@ int ExportTrack::fail(const QString& what, int code)
     return code;
 }
 
+bool ExportTrack::openEncoderStream(AVFormatContext* output, const QString& encoderName, const QString& kind,
+                                    QString* error)
+{
+    if (output->oformat->flags & AVFMT_GLOBALHEADER)
+        m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int rc = avcodec_open2(m_encoder.get(), m_encoder->codec, nullptr);
+    if (rc < 0) {
+        *error = QStringLiteral("cannot open the %1 encoder: %2").arg(encoderName, avErrorText(rc));
+        return false;
+    }
+    m_stream = avformat_new_stream(output, nullptr);
+    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()) < 0) {
+        *error = QStringLiteral("cannot add the %1 stream").arg(kind);
+        return false;
+    }
+    m_stream->time_base = m_encoder->time_base;
+    return true;
+}
+
 int ExportTrack::receivePacket(AVPacket* packet)
 {
     for (;;) {

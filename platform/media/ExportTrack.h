@@ -30,6 +30,11 @@ protected:
     virtual int sendNextFrame() = 0;
 
     int fail(const QString& what, int code);
+    // Opens m_encoder, set up, for output and adds m_stream with its parameters and time base.
+    // False with the reason in *error: "cannot open the <encoderName> encoder: ..." or "cannot
+    // add the <kind> stream".
+    bool openEncoderStream(AVFormatContext* output, const QString& encoderName, const QString& kind,
+                           QString* error);
 
     CodecContextPtr m_encoder;
     AVStream* m_stream = nullptr;

@@ -59,19 +59,8 @@ bool ExportVideoTrack::open(const CompositionSegment& segment, AVFormatContext* 
     m_encoder->color_range = decoder->color_range == AVCOL_RANGE_JPEG && !yuvj ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     m_encoder->color_primaries = decoder->color_primaries;
     m_encoder->color_trc = decoder->color_trc;
-    if (output->oformat->flags & AVFMT_GLOBALHEADER)
-        m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int rc = avcodec_open2(m_encoder.get(), codec, nullptr);
-    if (rc < 0) {
-        *error = QStringLiteral("cannot open the H.264 encoder: %1").arg(avErrorText(rc));
+    if (!openEncoderStream(output, QStringLiteral("H.264"), QStringLiteral("video"), error))
         return false;
-    }
-    m_stream = avformat_new_stream(output, nullptr);
-    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()) < 0) {
-        *error = QStringLiteral("cannot add the video stream");
-        return false;
-    }
-    m_stream->time_base = m_encoder->time_base;
     m_stream->avg_frame_rate = rate;
     return true;
 }

@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <cmath>
 
@@ -196,6 +198,14 @@ bool makeClip(const QString& path, const ClipOptions& options, QString* error)
     if ((rc = av_write_trailer(out.get())) < 0)
         return fail(error, QStringLiteral("write trailer"), rc);
     return true;
+}
+
+QString clipIn(const QTemporaryDir& dir, const QString& name, const ClipOptions& options)
+{
+    const QString path = dir.filePath(name);
+    QString error;
+    EXPECT_TRUE(makeClip(path, options, &error)) << error.toStdString();
+    return path;
 }
 
 } // namespace fixtures

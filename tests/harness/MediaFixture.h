@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 
 namespace fixtures {
@@ -29,6 +30,9 @@ struct ClipOptions {
 
 // Writes the clip at path (replacing any file there). Returns false and fills *error on failure.
 bool makeClip(const QString& path, const ClipOptions& options, QString* error = nullptr);
+// Writes the clip as `name` in dir and returns its path; a failure fails the running test, with
+// the reason in its message.
+QString clipIn(const QTemporaryDir& dir, const QString& name, const ClipOptions& options);
 
 // Frame numbers told by colour, for clips whose frames must be told apart after a round trip
 // through the codec: red steps through i % 8, green through i / 8 (64 frames at most).

@@ -28,12 +28,9 @@ class MovieExport : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-    QString clip(const QString& name, fixtures::ClipOptions options)
+    QString clip(const QString& name, const fixtures::ClipOptions& options)
     {
-        const QString file = path(name);
-        QString error;
-        EXPECT_TRUE(fixtures::makeClip(file, options, &error)) << error.toStdString();
-        return file;
+        return fixtures::clipIn(m_dir, name, options);
     }
 
     // Source -> writer (straight, or through a filter), synchronized, audio passed through; waits

@@ -106,12 +106,9 @@ QStringList topLevelBoxes(const QString& path)
 
 class ExportSessionTest : public ::testing::Test {
 protected:
-    QString makeClip(const QString& name, fixtures::ClipOptions options)
+    QString makeClip(const QString& name, const fixtures::ClipOptions& options)
     {
-        const QString path = m_dir.filePath(name);
-        QString error;
-        EXPECT_TRUE(fixtures::makeClip(path, options, &error)) << error.toStdString();
-        return path;
+        return fixtures::clipIn(m_dir, name, options);
     }
     // 3 s at 30 fps with sound, each frame painted with its number.
     QString numberedClip()

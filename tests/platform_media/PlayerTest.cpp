@@ -25,12 +25,9 @@ constexpr int waitMs = 10000;
 
 class PlayerTest : public ::testing::Test {
 protected:
-    QString makeClip(const QString& name, fixtures::ClipOptions options)
+    QString makeClip(const QString& name, const fixtures::ClipOptions& options)
     {
-        const QString path = m_dir.filePath(name);
-        QString error;
-        EXPECT_TRUE(fixtures::makeClip(path, options, &error)) << error.toStdString();
-        return path;
+        return fixtures::clipIn(m_dir, name, options);
     }
     // 2 s at 30 fps, numbered frames, a key frame every 30 frames.
     QString numberedClip(bool audio = false)

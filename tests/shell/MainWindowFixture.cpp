@@ -21,10 +21,7 @@ void MainWindowTest::TearDown()
 
 QString MainWindowTest::clip(const QString& name, const fixtures::ClipOptions& options)
 {
-    const QString path = m_dir.filePath(name);
-    QString error;
-    EXPECT_TRUE(fixtures::makeClip(path, options, &error)) << error.toStdString();
-    return path;
+    return fixtures::clipIn(m_dir, name, options);
 }
 
 void MainWindowTest::openAndWaitForTick(const QString& path)
