@@ -16,7 +16,7 @@
 #include "platform/gpu/MovieWriter.h"
 #include "platform/gpu/OpenGLDefaults.h"
 #include "shell/MainStoryboard.h"
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 #include "shell/WindowController.h"
 
 #include <QApplication>

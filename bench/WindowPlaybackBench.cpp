@@ -14,7 +14,7 @@
 #include "platform/gpu/PreviewView.h"
 #include "platform/media/Player.h"
 #include "shell/MainStoryboard.h"
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 #include "shell/WindowController.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "engine/Tools.h"
 
 #include "platform/media/Asset.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 #include <QUrl>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "engine/VideoFilterType.h"
 
 #include "platform/types/FileType.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 #include <array>
 

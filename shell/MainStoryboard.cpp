@@ -1,6 +1,6 @@
 #include "shell/MainStoryboard.h"
 
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 #include "shell/WindowController.h"
 
 namespace MainStoryboard {

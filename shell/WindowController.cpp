@@ -1,7 +1,7 @@
 #include "shell/WindowController.h"
 
 #include "platform/ui/WindowAppearance.h"
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 #include <QEvent>
 #include <QVBoxLayout>

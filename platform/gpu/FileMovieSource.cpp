@@ -6,7 +6,7 @@
 #include "platform/media/Asset.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/FrameConverter.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 #include <QElapsedTimer>
 #include <chrono>

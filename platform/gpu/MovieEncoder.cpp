@@ -1,7 +1,7 @@
 #include "platform/gpu/MovieEncoder.h"
 
 #include "platform/media/RgbaToYuv.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 extern "C" {
 #include <libavutil/opt.h>

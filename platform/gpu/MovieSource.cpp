@@ -1,6 +1,6 @@
 #include "platform/gpu/MovieSource.h"
 
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 namespace platform::gpu {
 

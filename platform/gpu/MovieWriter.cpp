@@ -3,7 +3,7 @@
 #include "platform/gpu/MovieEncoder.h"
 #include "platform/gpu/ProcessingQueue.h"
 #include "platform/gpu/ShaderPass.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "platform/gpu/PreviewView.h"
 
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>

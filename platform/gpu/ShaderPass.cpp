@@ -2,7 +2,7 @@
 
 #include "platform/gpu/FramePool.h"
 #include "platform/gpu/ProcessingQueue.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 #include <QFile>
 #include <QOpenGLExtraFunctions>

@@ -1,6 +1,6 @@
 #include "platform/media/AudioDecoder.h"
 
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

@@ -2,7 +2,7 @@
 
 #include "platform/media/ExportAudioTrack.h"
 #include "platform/media/ExportVideoTrack.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 #include <QDir>
 #include <QFile>

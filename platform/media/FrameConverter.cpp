@@ -1,6 +1,6 @@
 #include "platform/media/FrameConverter.h"
 
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 extern "C" {
 #include <libavutil/opt.h>

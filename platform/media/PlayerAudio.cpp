@@ -1,6 +1,6 @@
 #include "platform/media/PlayerAudio.h"
 
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 #include <QAudioSink>
 #include <QMediaDevices>

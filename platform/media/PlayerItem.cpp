@@ -6,7 +6,7 @@
 #include "platform/media/PlayerItemVideoOutput.h"
 #include "platform/media/VideoDecoder.h"
 #include "platform/media/VideoFrameQueue.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "platform/media/VideoDecoder.h"
 
 #include "platform/media/VideoFrameQueue.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 extern "C" {
 #include <libavutil/avutil.h>

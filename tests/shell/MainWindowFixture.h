@@ -2,7 +2,7 @@
 // The real main window, shown under Xvfb, with clips written at test time.
 
 #include "shell/MainStoryboard.h"
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 #include "shell/WindowController.h"
 
 #include "LogCapture.h"

@@ -2,7 +2,7 @@
 // done, it ends the export with "导出成功"; no progress after about a minute, or under 60 % after
 // about three, it ends it with the time-out message. It never cancels the export's source; its
 // clean-up detaches the writer, which finishes the file with what it has received.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 #include "engine/ExportRules.h"
 #include "engine/RunningExport.h"

@@ -1,8 +1,8 @@
 // ViewController: the trim range.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 #include "engine/ExportRules.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 #include "platform/ui/Popover.h"
 
 void ViewController::cutVideoWithStartTimeWithCutLenght(double startTime, double length)

@@ -1,10 +1,10 @@
 // ViewController: the filter catalogue, the in-window filter list and switching the filter.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 #include "platform/gpu/FilterStage.h"
 #include "platform/gpu/PreviewView.h"
 #include "platform/layout/Constraints.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 #include "shell/FilterListView.h"
 
 #include <QPushButton>

@@ -6,7 +6,7 @@
 // trim-and-filter route touches the controller's objects), where a step runs only while the export
 // that started it is still the running one. The GPU writer's completion runs on the thread that
 // detaches it (the main thread for the ticks' detaches) and queues its interface steps.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 #include "engine/ExportRules.h"
 #include "engine/RunningExport.h"
@@ -21,7 +21,7 @@
 #include "platform/media/Player.h"
 #include "platform/ui/AlertSheet.h"
 #include "platform/ui/Images.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 #include "platform/ui/SavePanel.h"
 #include "platform/ui/Timer.h"
 

@@ -1,5 +1,5 @@
 // ViewController: the export overlay, built once by its getter and kept for the controller's life.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 #include "platform/layout/Constraints.h"
 

@@ -1,5 +1,5 @@
 // ViewController: the player and its GPU preview chain, the playback tick and the end of a video.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 #include "engine/DurationText.h"
 #include "engine/Tools.h"
@@ -9,7 +9,7 @@
 #include "platform/media/Player.h"
 #include "platform/ui/ClickGestureRecognizer.h"
 #include "platform/ui/Images.h"
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Timer.h"
 

@@ -1,5 +1,5 @@
 // ViewController: the playlist's records.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 void ViewController::initPlaylistTableView()
 {

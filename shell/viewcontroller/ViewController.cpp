@@ -1,5 +1,5 @@
 // ViewController: loading its view, the lifecycle and layout of the main window, and the outlets.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 #include "ui_Main.h"
 

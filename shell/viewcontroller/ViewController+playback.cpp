@@ -1,5 +1,5 @@
 // ViewController: the play button and the playback-speed tip.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 #include "platform/media/Player.h"
 #include "platform/ui/Images.h"

@@ -1,5 +1,5 @@
 // ViewController: the one way a video comes in, and the open dialog and double click that lead there.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 #include "engine/VideoFilterType.h"
 #include "platform/gpu/PlayerItemMovieSource.h"

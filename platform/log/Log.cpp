@@ -1,4 +1,4 @@
-#include "platform/ui/Log.h"
+#include "platform/log/Log.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 // ViewController: the popovers and the skin. They come with the popovers and the skin; until then
 // their actions do nothing.
-#include "shell/ViewController.h"
+#include "shell/viewcontroller/ViewController.h"
 
 void ViewController::handleToolBox(QObject*)
 {
