@@ -1,6 +1,6 @@
 #pragma once
 // Box blur of radius 4, in two passes (vertical, then horizontal) of the same nine-tap kernel
-// (resources/shaders/boxblur.frag); together they average a 9 x 9 square, the edge pixels
+// (resources/shaders/boxblur.glsl); together they average a 9 x 9 square, the edge pixels
 // repeated beyond the border. The radius stays 4 pixels whatever the frame size. No settings.
 
 #include "platform/gpu/FilterStage.h"
@@ -10,9 +10,9 @@ namespace platform::gpu {
 class BoxBlurFilter final : public FilterStage {
 public:
     explicit BoxBlurFilter(ProcessingQueue& queue)
-        : FilterStage(queue, {{QStringLiteral("boxblur"), {{"direction", {0.0f, 1.0f}}}},
-                              {QStringLiteral("boxblur"), {{"direction", {1.0f, 0.0f}}}, false,
-                               QStringLiteral("boxblurstretch")}})
+        : FilterStage(queue, {{QStringLiteral("boxblur"), ShaderForm::Whole, {{"direction", {0.0f, 1.0f}}}},
+                              {QStringLiteral("boxblur"), ShaderForm::Whole, {{"direction", {1.0f, 0.0f}}},
+                               QStringLiteral("boxblurrows")}})
     {
     }
 };

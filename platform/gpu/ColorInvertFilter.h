@@ -1,5 +1,5 @@
 #pragma once
-// Colour invert: R' = 1 - R, G' = 1 - G, B' = 1 - B, A' = A (resources/shaders/colorinvert.frag).
+// Colour invert: R' = 1 - R, G' = 1 - G, B' = 1 - B, A' = A (resources/shaders/colorinvert.glsl).
 // No settings.
 
 #include "platform/gpu/FilterStage.h"
@@ -9,7 +9,7 @@ namespace platform::gpu {
 class ColorInvertFilter final : public FilterStage {
 public:
     explicit ColorInvertFilter(ProcessingQueue& queue)
-        : FilterStage(queue, {{QStringLiteral("colorinvert"), {}, true}})
+        : FilterStage(queue, {{QStringLiteral("colorinvert"), ShaderForm::Pixel}})
     {
     }
 };

@@ -39,7 +39,7 @@ void FilterStage::ensurePasses()
 {
     if (m_passes.empty())
         for (const Pass& pass : m_passSpecs)
-            m_passes.push_back(std::make_unique<ShaderPass>(queue(), pass.fragmentShader));
+            m_passes.push_back(std::make_unique<ShaderPass>(queue(), pass.form, pass.shader));
 }
 
 void FilterStage::prepare()
@@ -72,23 +72,21 @@ void FilterStage::newFrame(const GpuFramePtr& frame)
     ensurePasses();
     const UniformValues common = settings();
     const Pass* last = m_passSpecs.empty() ? nullptr : &m_passSpecs.back();
-    const bool canStretch = last && (last->readsOwnPixelOnly || !last->stretchedShader.isEmpty());
+    const bool canStretch = last && (last->form == ShaderForm::Pixel || !last->stretchedRows.isEmpty());
     const QSize stretchedSize = canStretch ? stretchedTargetSize() : QSize();
     const bool stretchLastPass = !stretchedSize.isEmpty() && stretchedSize != frame->size;
     if (stretchLastPass && !m_stretchedLastPass)
-        m_stretchedLastPass = last->stretchedShader.isEmpty()
-            ? ShaderPass::stretched(queue(), last->fragmentShader)
-            : std::make_unique<ShaderPass>(queue(), last->stretchedShader);
+        m_stretchedLastPass = last->form == ShaderForm::Pixel
+            ? std::make_unique<ShaderPass>(queue(), ShaderForm::StretchedPixel, last->shader)
+            : std::make_unique<ShaderPass>(queue(), ShaderForm::StretchedRows, last->stretchedRows);
     GpuFramePtr current = frame;
     for (size_t i = 0; i < m_passes.size() && current; ++i) {
         UniformValues uniforms = common;
         for (const auto& [name, values] : m_passSpecs[i].fixedUniforms)
             uniforms[name] = values;
         GpuFramePtr rendered;
-        if (stretchLastPass && i + 1 == m_passes.size()) {
-            uniforms["stretchOutputSize"] = {float(stretchedSize.width()), float(stretchedSize.height())};
+        if (stretchLastPass && i + 1 == m_passes.size())
             rendered = m_stretchedLastPass->render(*current, stretchedSize, uniforms);
-        }
         // A shader that cannot be drawn stretched is drawn as it is; the targets stretch it.
         current = rendered ? rendered : m_passes[i]->render(*current, frame->size, uniforms);
     }

@@ -8,8 +8,8 @@
 // either the old or the new value. One stage object may serve several sources in turn (the preview
 // and an export).
 //
-// Stretched delivery: when the last pass can be drawn stretched (it reads only its own pixel, see
-// ShaderPass::stretched, or it names a stretched shader of its own) and every target takes its
+// Stretched delivery: when the last pass can be drawn stretched (a per-pixel pass, or one that
+// names a stretched form of its own; see ShaderForm) and every target takes its
 // frames stretched to one other size (ImageConsumer::stretchedFrameSize), that pass is drawn
 // straight at that size: the same pixels the targets would make of the full-size result, without
 // drawing it.
@@ -41,13 +41,13 @@ public:
     void prepare();
 
 protected:
-    // A pass: the fragment shader's resource name and uniforms fixed for that pass.
+    // A pass: its shader (Whole or Pixel form, see ShaderPass.h) and uniforms fixed for that pass.
     struct Pass {
-        QString fragmentShader;
+        QString shader;
+        ShaderForm form = ShaderForm::Whole;
         UniformValues fixedUniforms = {};
-        bool readsOwnPixelOnly = false;   // may be drawn stretched when it is the last pass
-        // Or the shader that draws this pass stretched, given "stretchOutputSize".
-        QString stretchedShader = {};
+        // A Whole pass that can be drawn stretched: the StretchedRows shader that does it.
+        QString stretchedRows = {};
     };
     FilterStage(ProcessingQueue& queue, std::vector<Pass> passes);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Gamma: R' = R^gamma, G' = G^gamma, B' = B^gamma, A' = A (resources/shaders/gamma.frag).
+// Gamma: R' = R^gamma, G' = G^gamma, B' = B^gamma, A' = A (resources/shaders/gamma.glsl).
 
 #include "platform/gpu/FilterStage.h"
 
@@ -7,7 +7,7 @@ namespace platform::gpu {
 
 class GammaFilter final : public FilterStage {
 public:
-    explicit GammaFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("gamma"), {}, true}})
+    explicit GammaFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("gamma"), ShaderForm::Pixel}})
     {
         setGamma(1.0f);
     }

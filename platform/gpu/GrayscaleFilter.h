@@ -1,6 +1,6 @@
 #pragma once
 // Grayscale: R' = G' = B' = Y = 0.2125 R + 0.7154 G + 0.0721 B, A' = A
-// (resources/shaders/luminance.frag). No settings.
+// (resources/shaders/luminance.glsl). No settings.
 
 #include "platform/gpu/FilterStage.h"
 
@@ -9,7 +9,7 @@ namespace platform::gpu {
 class GrayscaleFilter final : public FilterStage {
 public:
     explicit GrayscaleFilter(ProcessingQueue& queue)
-        : FilterStage(queue, {{QStringLiteral("luminance"), {}, true}})
+        : FilterStage(queue, {{QStringLiteral("luminance"), ShaderForm::Pixel}})
     {
     }
 };

@@ -38,7 +38,7 @@ public:
     // must not be written; keep the handle to keep the frame.
     virtual void newFrame(const GpuFramePtr& frame) = 0;
     // A consumer that uses its frames only stretched over this size (bilinear between pixel
-    // centres, edge pixels repeated, as stretch.frag draws) returns it; an output may then hand it
+    // centres, edge pixels repeated, as stretch.glsl draws) returns it; an output may then hand it
     // frames already stretched to it. Empty: frames as they are. Processing queue.
     virtual QSize stretchedFrameSize() const { return {}; }
     // The end of processing; see the contract above for the thread.

@@ -175,9 +175,8 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
     GpuFramePtr scaled = frame;
     if (frame->size != m_frameSize) {
         if (!m_scalePass)
-            m_scalePass = std::make_unique<ShaderPass>(m_queue, QStringLiteral("stretch"));
-        const UniformValues outputSize{{"outputSize", {float(m_frameSize.width()), float(m_frameSize.height())}}};
-        scaled = m_scalePass->render(*frame, m_frameSize, outputSize);
+            m_scalePass = std::make_unique<ShaderPass>(m_queue, ShaderForm::Stretch);
+        scaled = m_scalePass->render(*frame, m_frameSize, {});
     }
     if (!scaled)
         return;

@@ -1,5 +1,5 @@
 #pragma once
-// RGB gains: R' = R x red, G' = G x green, B' = B x blue, A' = A (resources/shaders/rgb.frag).
+// RGB gains: R' = R x red, G' = G x green, B' = B x blue, A' = A (resources/shaders/rgb.glsl).
 
 #include "platform/gpu/FilterStage.h"
 
@@ -7,7 +7,7 @@ namespace platform::gpu {
 
 class RGBFilter final : public FilterStage {
 public:
-    explicit RGBFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("rgb"), {}, true}})
+    explicit RGBFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("rgb"), ShaderForm::Pixel}})
     {
         setRed(1.0);
         setGreen(1.0);

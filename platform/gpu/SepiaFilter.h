@@ -1,6 +1,6 @@
 #pragma once
 // Sepia: the sepia colour matrix blended with the pixel by the intensity
-// (resources/shaders/sepia.frag).
+// (resources/shaders/sepia.glsl).
 
 #include "platform/gpu/FilterStage.h"
 
@@ -8,7 +8,7 @@ namespace platform::gpu {
 
 class SepiaFilter final : public FilterStage {
 public:
-    explicit SepiaFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("sepia"), {}, true}})
+    explicit SepiaFilter(ProcessingQueue& queue) : FilterStage(queue, {{QStringLiteral("sepia"), ShaderForm::Pixel}})
     {
         setIntensity(1.0f);
     }

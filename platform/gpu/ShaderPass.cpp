@@ -10,41 +10,56 @@
 
 namespace platform::gpu {
 
-ShaderPass::ShaderPass(ProcessingQueue& queue, QString fragmentShaderName, QString vertexShaderName)
-    : m_queue(queue), m_fragmentName(std::move(fragmentShaderName)), m_vertexName(std::move(vertexShaderName))
+namespace {
+// The ends of the composed programs: the input's own pixel through filterPixel at full size; and
+// the rows a stretch weighs, filtered and stored as the filter's frame would hold them, or as
+// they are.
+constexpr char kPixelMain[] = R"(
+void main()
+{
+    fragColor = filterPixel(texelFetch(inputImage, ivec2(gl_FragCoord.xy), 0));
+}
+)";
+constexpr char kFilteredRows[] = R"(
+vec4 filteredTexel(int x, int row)
+{
+    return stored(filterPixel(texelFetch(inputImage, ivec2(x, row), 0)));
+}
+
+vec4 stretchRow(int row, int x0, int x1, float weight)
+{
+    vec4 left = filteredTexel(x0, row);
+    return mix(left, x1 == x0 ? left : filteredTexel(x1, row), weight);
+}
+)";
+constexpr char kPlainRows[] = R"(
+vec4 stretchRow(int row, int x0, int x1, float weight)
+{
+    return mix(texelFetch(inputImage, ivec2(x0, row), 0), texelFetch(inputImage, ivec2(x1, row), 0), weight);
+}
+)";
+
+bool readResource(const QString& name, QByteArray& into)
+{
+    QFile file(QStringLiteral(":/shaders/%1").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    into += file.readAll();
+    into += '\n';
+    return true;
+}
+} // namespace
+
+ShaderPass::ShaderPass(ProcessingQueue& queue, ShaderForm form, QString shaderName)
+    : m_queue(queue), m_form(form), m_name(std::move(shaderName))
 {
 }
 
 ShaderPass::~ShaderPass() = default;
 
-std::unique_ptr<ShaderPass> ShaderPass::stretched(ProcessingQueue& queue, QString fragmentShaderName)
+bool ShaderPass::isStretched() const
 {
-    auto pass = std::make_unique<ShaderPass>(queue, std::move(fragmentShaderName));
-    pass->m_stretched = true;
-    return pass;
-}
-
-bool ShaderPass::addStretchedFragmentShader(QOpenGLShaderProgram& program, const QString& path)
-{
-    static const QByteArray ownPixel = "texelFetch(inputImage, ivec2(gl_FragCoord.xy), 0)";
-    static const QByteArray entry = "void main()";
-    QFile file(path), tail(QStringLiteral(":/shaders/stretchtaps.frag"));
-    if (!file.open(QIODevice::ReadOnly) || !tail.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray source = file.readAll();
-    const qsizetype versionEnd = source.indexOf('\n');
-    // Every read of the input must be the one at the shader's own pixel.
-    if (!source.startsWith("#version") || source.count(ownPixel) != 1 || source.count("inputImage") != 2
-        || source.count(entry) != 1) {
-        systemLog(QStringLiteral("GPU shader %1 reads more than its own pixel; it cannot be drawn stretched")
-                      .arg(path));
-        return false;
-    }
-    source.replace(ownPixel, "texelFetch(inputImage, stretchTap, 0)");
-    source.replace(entry, "void filterMain()");
-    source.insert(versionEnd + 1, "uniform vec2 stretchOutputSize;\nivec2 stretchTap;\n");
-    source += '\n' + tail.readAll();
-    return program.addShaderFromSourceCode(QOpenGLShader::Fragment, source);
+    return m_form == ShaderForm::StretchedPixel || m_form == ShaderForm::StretchedRows || m_form == ShaderForm::Stretch;
 }
 
 bool ShaderPass::ensureProgram()
@@ -53,14 +68,22 @@ bool ShaderPass::ensureProgram()
         return true;
     if (m_failed || !m_queue.gl())
         return false;
+    QByteArray source;
+    bool read = readResource(QStringLiteral("pass.glsl"), source)
+        && (!isStretched() || readResource(QStringLiteral("stretch.glsl"), source))
+        && (m_form == ShaderForm::Stretch || readResource(m_name + QStringLiteral(".glsl"), source));
+    switch (m_form) {
+    case ShaderForm::Whole:
+    case ShaderForm::StretchedRows: break;
+    case ShaderForm::Pixel: source += kPixelMain; break;
+    case ShaderForm::StretchedPixel: source += kFilteredRows; break;
+    case ShaderForm::Stretch: source += kPlainRows; break;
+    }
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    const QString vertexPath = QStringLiteral(":/shaders/%1.vert").arg(m_vertexName);
-    const QString fragmentPath = QStringLiteral(":/shaders/%1.frag").arg(m_fragmentName);
-    if (!program->addShaderFromSourceFile(QOpenGLShader::Vertex, vertexPath)
-        || !(m_stretched ? addStretchedFragmentShader(*program, fragmentPath)
-                         : program->addShaderFromSourceFile(QOpenGLShader::Fragment, fragmentPath))
-        || !program->link()) {
-        systemLog(QStringLiteral("GPU shader %1 could not be built: %2").arg(fragmentPath, program->log()));
+    if (!read || !program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/shaders/frame.vert"))
+        || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, source) || !program->link()) {
+        systemLog(QStringLiteral("GPU shader %1 could not be built: %2")
+                      .arg(m_name.isEmpty() ? QStringLiteral("stretch") : m_name, program->log()));
         m_failed = true;
         return false;
     }
@@ -93,6 +116,8 @@ bool ShaderPass::renderInto(unsigned framebuffer, QSize outputSize, const GpuFra
     f->glActiveTexture(GL_TEXTURE0);
     f->glBindTexture(GL_TEXTURE_2D, input.texture);
     m_program->setUniformValue("inputImage", 0);
+    if (isStretched())
+        m_program->setUniformValue("stretchOutputSize", QSizeF(outputSize));
     for (const auto& [name, values] : uniforms) {
         const int location = m_program->uniformLocation(name.constData());
         if (location >= 0 && !values.empty() && values.size() <= 4)

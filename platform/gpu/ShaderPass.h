@@ -1,15 +1,22 @@
 #pragma once
-// One render pass of the pipeline: a fragment shader from the resources (":/shaders/<name>.frag")
-// drawn over a whole target frame with the shared full-frame vertex shader. The input frame is
-// bound to the sampler "inputImage" on texture unit 0; the shader sees its output pixel as
-// gl_FragCoord and the input's texture coordinate as "textureCoordinate".
+// One render pass of the pipeline: a fragment program composed from the shader resources
+// (":/shaders/<name>.glsl") and drawn over a whole target frame with the full-frame vertex shader.
+// Every program opens with pass.glsl: the input frame is the sampler "inputImage" (texture unit
+// 0), the output "fragColor", and stored() rounds a colour as an RGBA8 frame holds it.
 //
-// A stretched pass draws a shader that reads the input only at its own pixel
-// (texelFetch(inputImage, ivec2(gl_FragCoord.xy), 0)) straight at another size: each output pixel
-// is what stretch.frag would make of the shader's full-size RGBA8 result, without drawing that
-// result (the four texels it weighs are filtered, rounded to 8 bits and weighed alike). A shader
-// that reads the input otherwise cannot be built stretched (logged; render returns null). Its
-// uniform "stretchOutputSize" must be given the output size.
+// The forms a pass takes (ShaderForm):
+// - Whole: the resource is the rest of the program, main() included; it sees its output pixel as
+//   gl_FragCoord.
+// - Pixel: the resource is one function, vec4 filterPixel(vec4 colour), of the input's colour at
+//   the output pixel; the pass draws it at the input's size.
+// - StretchedPixel: the same function drawn straight at another size, through stretch.glsl: each
+//   output pixel is what the stretch makes of the function's full-size RGBA8 result, without
+//   drawing that result (the four texels it weighs are filtered and stored alike).
+// - StretchedRows: the resource defines stretch.glsl's stretchRow itself (a pass that reads more
+//   than its own pixel, written to be stretched).
+// - Stretch: the input itself stretched (no resource).
+// A stretched form draws over the output size it is rendered at; the uniform "stretchOutputSize"
+// is set from it.
 //
 // Queue thread only (made, used and destroyed there, with the queue's context current).
 
@@ -30,11 +37,11 @@ class ProcessingQueue;
 // Uniform values by name: one to four floats each.
 using UniformValues = std::map<QByteArray, std::vector<float>>;
 
+enum class ShaderForm { Whole, Pixel, StretchedPixel, StretchedRows, Stretch };
+
 class ShaderPass {
 public:
-    ShaderPass(ProcessingQueue& queue, QString fragmentShaderName,
-               QString vertexShaderName = QStringLiteral("frame"));
-    static std::unique_ptr<ShaderPass> stretched(ProcessingQueue& queue, QString fragmentShaderName);
+    ShaderPass(ProcessingQueue& queue, ShaderForm form, QString shaderName = {});
     ~ShaderPass();
     ShaderPass(const ShaderPass&) = delete;
     ShaderPass& operator=(const ShaderPass&) = delete;
@@ -49,13 +56,12 @@ public:
 
 private:
     bool ensureProgram();
-    bool addStretchedFragmentShader(QOpenGLShaderProgram& program, const QString& path);
+    bool isStretched() const;
 
     ProcessingQueue& m_queue;
-    QString m_fragmentName;
-    QString m_vertexName;
+    const ShaderForm m_form;
+    const QString m_name;
     std::unique_ptr<QOpenGLShaderProgram> m_program;
-    bool m_stretched = false;
     bool m_failed = false;
 };
 

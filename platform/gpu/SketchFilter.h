@@ -1,7 +1,7 @@
 #pragma once
-// Sketch, in two passes: the luminance into R, G and B (resources/shaders/luminance.frag), then a
+// Sketch, in two passes: the luminance into R, G and B (resources/shaders/luminance.glsl), then a
 // Sobel magnitude over the eight neighbours of that luminance, one pixel away, shown as
-// 1 - magnitude x edgeStrength with alpha 1 (resources/shaders/sketch.frag). Uniform areas come out
+// 1 - magnitude x edgeStrength with alpha 1 (resources/shaders/sketch.glsl). Uniform areas come out
 // white, edges dark.
 
 #include "platform/gpu/FilterStage.h"
@@ -11,7 +11,7 @@ namespace platform::gpu {
 class SketchFilter final : public FilterStage {
 public:
     explicit SketchFilter(ProcessingQueue& queue)
-        : FilterStage(queue, {{QStringLiteral("luminance")}, {QStringLiteral("sketch")}})
+        : FilterStage(queue, {{QStringLiteral("luminance"), ShaderForm::Pixel}, {QStringLiteral("sketch")}})
     {
         setEdgeStrength(1.0f);
     }

@@ -1,9 +1,6 @@
-#version 330 core
 // Sobel over the luminance in the red channel. The neighbours lie exactly on pixel centres, so
 // they are fetched whole; coordinates are clamped by hand to repeat the edge pixels.
-uniform sampler2D inputImage;
 uniform float edgeStrength;
-out vec4 fragColor;
 
 ivec2 centre;
 ivec2 lastPixel;

@@ -1,11 +1,8 @@
-#version 330 core
 // One pass of the 9-tap box blur along direction ((0, 1) down the rows, then (1, 0) across).
 // The kernel reads bilinearly at 0, +-1.5 and +-3.5 pixels; those reads fall exactly between two
 // pixels, so each is the mean of two whole texels, fetched with coordinates clamped by hand so
 // that the edge pixels repeat beyond the border.
-uniform sampler2D inputImage;
 uniform vec2 direction;
-out vec4 fragColor;
 
 ivec2 centre;
 ivec2 step;
