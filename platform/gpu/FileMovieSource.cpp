@@ -92,15 +92,8 @@ void FileMovieSource::run()
         systemLog(QStringLiteral("Movie source: cannot read %1: %2").arg(m_url.toString(), error));
         return;
     }
-    int videoIndex = -1, audioIndex = -1;
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVStream* stream = input->streams[i];
-        const AVMediaType type = stream->codecpar->codec_type;
-        if (type == AVMEDIA_TYPE_VIDEO && videoIndex < 0 && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            videoIndex = int(i);
-        else if (type == AVMEDIA_TYPE_AUDIO && audioIndex < 0)
-            audioIndex = int(i);
-    }
+    const int videoIndex = media::bestStream(input.get(), AVMEDIA_TYPE_VIDEO);
+    int audioIndex = media::bestStream(input.get(), AVMEDIA_TYPE_AUDIO);
     if (videoIndex < 0) {
         systemLog(QStringLiteral("Movie source: %1 has no video track").arg(m_url.toString()));
         return;
@@ -112,19 +105,13 @@ void FileMovieSource::run()
             input->streams[i]->discard = AVDISCARD_ALL;
 
     AVStream* videoStream = input->streams[videoIndex];
-    const AVCodec* codec = avcodec_find_decoder(videoStream->codecpar->codec_id);
-    media::CodecContextPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
-    int rc = decoder ? avcodec_parameters_to_context(decoder.get(), videoStream->codecpar) : AVERROR_DECODER_NOT_FOUND;
-    if (rc >= 0) {
-        decoder->pkt_timebase = videoStream->time_base;
-        decoder->thread_count = 0;   // automatic: an export wants throughput, not first-frame latency
-        rc = avcodec_open2(decoder.get(), codec, nullptr);
-    }
-    if (rc < 0) {
-        systemLog(QStringLiteral("Movie source: cannot decode the video of %1: %2")
-                      .arg(m_url.toString(), media::avErrorText(rc)));
+    // Automatic threads: an export wants throughput, not first-frame latency.
+    media::CodecContextPtr decoder = media::openDecoder(videoStream, 0, &error);
+    if (!decoder) {
+        systemLog(QStringLiteral("Movie source: cannot decode the video of %1: %2").arg(m_url.toString(), error));
         return;
     }
+    int rc = 0;
     if (audioIndex >= 0)
         if (auto writer = m_audioTarget.lock())
             writer->setAudioSourceFormat(input->streams[audioIndex]->codecpar, input->streams[audioIndex]->time_base);
@@ -137,6 +124,11 @@ void FileMovieSource::run()
     media::FrameConverter converter;
     media::FramePtr decoded = media::makeFrame();
     media::PacketPtr packet = media::makePacket();
+    if (!decoded || !packet) {
+        systemLog(QStringLiteral("Movie source: cannot read %1: %2")
+                      .arg(m_url.toString(), media::avErrorText(AVERROR(ENOMEM))));
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     Clock::time_point pacingStart;
     double pacingFirstSeconds = std::nan("");
@@ -227,8 +219,12 @@ void FileMovieSource::run()
         } else if (packet->stream_index == audioIndex) {
             if (!waitUntil(audioReady))
                 return;
-            if (auto writer = m_audioTarget.lock())
-                writer->appendAudioPacket(media::PacketPtr(av_packet_clone(packet.get())));
+            media::PacketPtr copy(av_packet_clone(packet.get()));
+            if (!copy)
+                systemLog(QStringLiteral("Movie source: an audio packet of %1 was lost: %2")
+                              .arg(m_url.toString(), media::avErrorText(AVERROR(ENOMEM))));
+            else if (auto writer = m_audioTarget.lock())
+                writer->appendAudioPacket(std::move(copy));
             av_packet_unref(packet.get());
         } else {
             av_packet_unref(packet.get());

@@ -186,6 +186,10 @@ bool MovieEncoder::startFile(AVRational frameRate)
     }
     const MediaTime first = m_firstPicture ? m_firstPictureTime : MediaTime::zero();
     m_video.reset(avcodec_alloc_context3(codec));
+    if (!m_video) {
+        fail(QStringLiteral("cannot make the H.264 encoder"), AVERROR(ENOMEM));
+        return false;
+    }
     m_video->width = m_frameSize.width();
     m_video->height = m_frameSize.height();
     m_video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -199,19 +203,15 @@ bool MovieEncoder::startFile(AVRational frameRate)
     m_video->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
     m_video->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
     m_video->color_range = AVCOL_RANGE_MPEG;
-    if (m_output->oformat->flags & AVFMT_GLOBALHEADER)
-        m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    int rc = avcodec_open2(m_video.get(), codec, nullptr);
-    if (rc < 0) {
-        fail(QStringLiteral("cannot open the H.264 encoder"), rc);
+    QString error;
+    m_videoStream = media::openEncoderStream(m_video.get(), m_output.get(), QStringLiteral("H.264"),
+                                             QStringLiteral("video"), &error);
+    if (!m_videoStream) {
+        systemLog(QStringLiteral("Movie writer %1: %2").arg(m_path, error));
+        m_broken = true;
         return false;
     }
-    m_videoStream = avformat_new_stream(m_output.get(), nullptr);
-    if (!m_videoStream || (rc = avcodec_parameters_from_context(m_videoStream->codecpar, m_video.get())) < 0) {
-        fail(QStringLiteral("cannot add the video track"), rc);
-        return false;
-    }
-    m_videoStream->time_base = m_video->time_base;
+    int rc = 0;
 
     AVRational audioTimeBase{0, 1};
     {
@@ -243,13 +243,12 @@ bool MovieEncoder::startFile(AVRational frameRate)
     }
 
     // A fragment every second: an interrupted file keeps everything up to its last fragment.
-    AVDictionary* options = nullptr;
+    media::Dictionary options;
     // delay_moov: the moov waits for the first fragment, so its edit list can start the movie at
     // the first picture's time even though B-frames make the first decoding time earlier.
-    av_dict_set(&options, "movflags", "delay_moov+default_base_moof+frag_keyframe", 0);
-    av_dict_set(&options, "frag_duration", "1000000", 0);
-    rc = avformat_write_header(m_output.get(), &options);
-    av_dict_free(&options);
+    options.set("movflags", "delay_moov+default_base_moof+frag_keyframe");
+    options.set("frag_duration", "1000000");
+    rc = avformat_write_header(m_output.get(), options.address());
     if (rc < 0) {
         fail(QStringLiteral("cannot write the header"), rc);
         return false;
@@ -302,8 +301,12 @@ void MovieEncoder::encodePicture(const AVFrame* rgba, MediaTime time)
 void MovieEncoder::drainEncoder()
 {
     media::PacketPtr packet = media::makePacket();
+    if (!packet) {
+        fail(QStringLiteral("cannot encode a frame"), AVERROR(ENOMEM));
+        return;
+    }
     for (;;) {
-        const int rc = avcodec_receive_packet(m_video.get(), packet.get());
+        const int rc = media::receiveEncodedPacket(m_video.get(), m_videoStream, packet.get());
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return;
         if (rc < 0) {
@@ -311,9 +314,7 @@ void MovieEncoder::drainEncoder()
             return;
         }
         if (packet->duration <= 0)   // the last sample of a fragment needs its own duration
-            packet->duration = av_rescale_q(1, av_inv_q(m_video->framerate), m_video->time_base);
-        av_packet_rescale_ts(packet.get(), m_video->time_base, m_videoStream->time_base);
-        packet->stream_index = m_videoStream->index;
+            packet->duration = av_rescale_q(1, av_inv_q(m_video->framerate), m_videoStream->time_base);
         if (const int wrc = av_interleaved_write_frame(m_output.get(), packet.get()); wrc < 0) {
             fail(QStringLiteral("cannot write a video sample"), wrc);
             return;

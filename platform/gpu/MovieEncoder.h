@@ -31,10 +31,6 @@
 
 namespace platform::gpu {
 
-struct CodecParametersDeleter {
-    void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
-};
-
 class MovieEncoder {
 public:
     MovieEncoder(const QString& path, QSize frameSize);
@@ -86,7 +82,7 @@ private:
     std::deque<Item> m_items;
     std::atomic<int> m_pendingVideo{0};
     std::atomic<int> m_pendingAudio{0};
-    std::unique_ptr<AVCodecParameters, CodecParametersDeleter> m_audioParameters;
+    media::CodecParametersPtr m_audioParameters;
     AVRational m_audioTimeBase{0, 1};
     bool m_finishing = false;
     std::thread m_thread;

@@ -19,16 +19,25 @@ Asset::Asset(const QUrl& url, bool /*preferPreciseDuration*/)
         return;
     m_readable = true;
     m_duration = mediaDuration(input.get());
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
+    // The stream a player takes comes first of its kind, so the first track is the one played.
+    const int bestVideo = bestStream(input.get(), AVMEDIA_TYPE_VIDEO);
+    const int bestAudio = bestStream(input.get(), AVMEDIA_TYPE_AUDIO);
+    auto add = [&](int i) {
         const AVStream* stream = input->streams[i];
         if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
-            continue; // cover art is no video track
+            return; // cover art is no video track
         const AVCodecParameters* par = stream->codecpar;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO)
-            m_tracks.push_back({int(i), TrackKind::Video, QSize(par->width, par->height)});
+            m_tracks.push_back({i, TrackKind::Video, QSize(par->width, par->height)});
         else if (par->codec_type == AVMEDIA_TYPE_AUDIO)
-            m_tracks.push_back({int(i), TrackKind::Audio, QSize()});
-    }
+            m_tracks.push_back({i, TrackKind::Audio, QSize()});
+    };
+    for (int best : {bestVideo, bestAudio})
+        if (best >= 0)
+            add(best);
+    for (int i = 0; i < int(input->nb_streams); ++i)
+        if (i != bestVideo && i != bestAudio)
+            add(i);
 }
 
 std::vector<AssetTrack> Asset::tracksWithKind(TrackKind kind) const

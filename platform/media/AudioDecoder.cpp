@@ -15,16 +15,6 @@ namespace {
 // How much decoded sound may wait in the queue.
 constexpr double queuedSecondsLimit = 0.5;
 
-int firstAudioStream(const AVFormatContext* input)
-{
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVStream* s = input->streams[i];
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            return int(i);
-    }
-    return -1;
-}
-
 } // namespace
 
 int AudioFormat::bytesPerFrame() const
@@ -104,7 +94,7 @@ void AudioDecoder::run()
             platform::systemLog(QStringLiteral("AudioDecoder: cannot open %1: %2").arg(m_url.toString(), error));
         return;
     }
-    const int streamIndex = firstAudioStream(input.get());
+    const int streamIndex = bestStream(input.get(), AVMEDIA_TYPE_AUDIO);
     if (streamIndex < 0)
         return;
     decodeStream(input.get(), streamIndex);
@@ -113,18 +103,13 @@ void AudioDecoder::run()
 bool AudioDecoder::decodeStream(AVFormatContext* input, int streamIndex)
 {
     const AVStream* stream = input->streams[streamIndex];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    CodecContextPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
-    int rc = decoder ? avcodec_parameters_to_context(decoder.get(), stream->codecpar) : AVERROR_DECODER_NOT_FOUND;
-    if (rc >= 0) {
-        decoder->pkt_timebase = stream->time_base;
-        rc = avcodec_open2(decoder.get(), codec, nullptr);
-    }
-    if (rc < 0) {
-        platform::systemLog(QStringLiteral("AudioDecoder: cannot open the %1 decoder: %2")
-                                .arg(avcodec_get_name(stream->codecpar->codec_id), avErrorText(rc)));
+    QString error;
+    CodecContextPtr decoder = openDecoder(stream, 1, &error);
+    if (!decoder) {
+        platform::systemLog(QStringLiteral("AudioDecoder: %1").arg(error));
         return false;
     }
+    int rc = 0;
 
     const AVRational tb = stream->time_base;
     const int64_t startPts = input->start_time == AV_NOPTS_VALUE
@@ -139,6 +124,10 @@ bool AudioDecoder::decodeStream(AVFormatContext* input, int streamIndex)
 
     PacketPtr packet = makePacket();
     FramePtr frame = makeFrame();
+    if (!packet || !frame) {
+        platform::systemLog(QStringLiteral("AudioDecoder: %1").arg(avErrorText(AVERROR(ENOMEM))));
+        return false;
+    }
     uint64_t handled = ~uint64_t(0);
     double target = 0;       // sound before this is not queued (the last seek's target)
     double nextStart = NAN;  // position of the next chunk, continuous after the first one

@@ -37,6 +37,10 @@ bool ExportAudioTrack::open(const CompositionSegment& segment, AVFormatContext* 
 {
     if (!m_source.open(segment, AVMEDIA_TYPE_AUDIO, 1, error))
         return false;
+    if (!m_decoded || !m_toEncode) {
+        *error = QStringLiteral("out of memory");
+        return false;
+    }
     const AVCodecContext* decoder = m_source.decoder();
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec) {
@@ -107,6 +111,8 @@ int ExportAudioTrack::fillFifo()
         if (capacity <= 0)
             continue;
         FramePtr out = makeFrame();
+        if (!out)
+            return fail(QStringLiteral("out of memory for a frame"), AVERROR(ENOMEM));
         out->nb_samples = capacity;
         out->format = m_encoder->sample_fmt;
         av_channel_layout_copy(&out->ch_layout, &m_layout);

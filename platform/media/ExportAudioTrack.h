@@ -4,15 +4,7 @@
 
 #include "platform/media/ExportTrack.h"
 
-extern "C" {
-#include <libavutil/audio_fifo.h>
-}
-
 namespace platform::media {
-
-struct AudioFifoDeleter {
-    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
-};
 
 class ExportAudioTrack : public ExportTrack {
 public:
@@ -27,7 +19,7 @@ private:
 
     SegmentDecoder m_source;
     SwrPtr m_resampler;
-    std::unique_ptr<AVAudioFifo, AudioFifoDeleter> m_fifo;
+    AudioFifoPtr m_fifo;
     AVChannelLayout m_layout{};
     FramePtr m_decoded = makeFrame();
     FramePtr m_toEncode = makeFrame();

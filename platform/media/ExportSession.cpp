@@ -2,6 +2,7 @@
 
 #include "platform/media/ExportAudioTrack.h"
 #include "platform/media/ExportVideoTrack.h"
+#include "platform/media/SameFile.h"
 #include "platform/log/Log.h"
 
 #include <QDir>
@@ -19,9 +20,6 @@ namespace platform::media {
 
 namespace {
 
-constexpr int presetWidth = 1280;
-constexpr int presetHeight = 720;
-
 const CompositionSegment* firstSegment(const Composition& composition, TrackKind kind)
 {
     for (const CompositionTrack& track : composition.tracks())
@@ -30,24 +28,12 @@ const CompositionSegment* firstSegment(const Composition& composition, TrackKind
     return nullptr;
 }
 
-// The same file, whether or not the output exists yet (then its folder's real path decides).
-bool sameFile(const QString& a, const QString& b)
-{
-    auto real = [](const QString& path) {
-        const QFileInfo info(path);
-        if (info.exists())
-            return info.canonicalFilePath();
-        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-        return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
-    };
-    return real(a) == real(b);
-}
-
 } // namespace
 
 QSize outputFrameSize(const QSize& source)
 {
     const qint64 w = source.width(), h = source.height();
+    const qint64 presetWidth = presetFrameSize1280x720.width(), presetHeight = presetFrameSize1280x720.height();
     if (w <= 0 || h <= 0)
         return {};
     qint64 outW = w, outH = h;
@@ -141,7 +127,7 @@ ExportSession::Status ExportSession::exportFile(QString* error)
         return Status::Failed;
     }
     for (const CompositionSegment* segment : {video, audio})
-        if (segment && segment->source.isLocalFile() && sameFile(segment->source.toLocalFile(), outputPath)) {
+        if (segment && segment->source.isLocalFile() && isSameFile(segment->source.toLocalFile(), outputPath)) {
             *error = QStringLiteral("the output file %1 is the source being read; choose another path").arg(outputPath);
             return Status::Failed;
         }
@@ -185,11 +171,10 @@ ExportSession::Status ExportSession::exportFile(QString* error)
         *error = QStringLiteral("cannot write %1: %2").arg(QString::fromUtf8(temporaryPath), avErrorText(rc));
         return Status::Failed;
     }
-    AVDictionary* options = nullptr;
+    Dictionary options;
     if (m_optimizeForNetworkUse)
-        av_dict_set(&options, "movflags", "+faststart", 0);
-    rc = avformat_write_header(output.get(), &options);
-    av_dict_free(&options);
+        options.set("movflags", "+faststart");
+    rc = avformat_write_header(output.get(), options.address());
     if (rc < 0) {
         *error = QStringLiteral("cannot write the file header: %1").arg(avErrorText(rc));
         return Status::Failed;
@@ -198,8 +183,13 @@ ExportSession::Status ExportSession::exportFile(QString* error)
     // Interleave: always write the packet that comes first in time.
     std::vector<PacketPtr> pending;
     std::vector<bool> ended(tracks.size(), false);
-    for (size_t i = 0; i < tracks.size(); ++i)
+    for (size_t i = 0; i < tracks.size(); ++i) {
         pending.push_back(makePacket());
+        if (!pending.back()) {
+            *error = avErrorText(AVERROR(ENOMEM));
+            return Status::Failed;
+        }
+    }
     auto refill = [&](size_t i) -> bool {
         const int got = tracks[i]->receivePacket(pending[i].get());
         if (got == AVERROR_EOF) {

@@ -34,6 +34,8 @@
 namespace platform::media {
 
 inline const QString presetName1280x720 = QStringLiteral("1280x720");
+// The frame the 1280 x 720 preset fits pictures into; also the size of the filter route's movie.
+inline constexpr QSize presetFrameSize1280x720(1280, 720);
 
 // The picture size of the 1280 x 720 preset for a source of the given stored size.
 QSize outputFrameSize(const QSize& source);

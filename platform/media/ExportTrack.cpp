@@ -13,29 +13,15 @@ int ExportTrack::fail(const QString& what, int code)
 bool ExportTrack::openEncoderStream(AVFormatContext* output, const QString& encoderName, const QString& kind,
                                     QString* error)
 {
-    if (output->oformat->flags & AVFMT_GLOBALHEADER)
-        m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int rc = avcodec_open2(m_encoder.get(), m_encoder->codec, nullptr);
-    if (rc < 0) {
-        *error = QStringLiteral("cannot open the %1 encoder: %2").arg(encoderName, avErrorText(rc));
-        return false;
-    }
-    m_stream = avformat_new_stream(output, nullptr);
-    if (!m_stream || avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()) < 0) {
-        *error = QStringLiteral("cannot add the %1 stream").arg(kind);
-        return false;
-    }
-    m_stream->time_base = m_encoder->time_base;
-    return true;
+    m_stream = media::openEncoderStream(m_encoder.get(), output, encoderName, kind, error);
+    return m_stream != nullptr;
 }
 
 int ExportTrack::receivePacket(AVPacket* packet)
 {
     for (;;) {
-        int rc = avcodec_receive_packet(m_encoder.get(), packet);
+        int rc = receiveEncodedPacket(m_encoder.get(), m_stream, packet);
         if (rc == 0) {
-            av_packet_rescale_ts(packet, m_encoder->time_base, m_stream->time_base);
-            packet->stream_index = m_stream->index;
             if (packet->pts != AV_NOPTS_VALUE) {
                 const double end = double(packet->pts + packet->duration) * av_q2d(m_stream->time_base);
                 m_doneSeconds = std::max(m_doneSeconds, end);

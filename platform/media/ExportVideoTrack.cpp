@@ -19,6 +19,10 @@ bool ExportVideoTrack::open(const CompositionSegment& segment, AVFormatContext* 
 {
     if (!m_source.open(segment, AVMEDIA_TYPE_VIDEO, 0, error))
         return false;
+    if (!m_decoded || !m_scaled) {
+        *error = QStringLiteral("out of memory");
+        return false;
+    }
     const AVCodecContext* decoder = m_source.decoder();
     if (decoder->width <= 0 || decoder->height <= 0 || decoder->pix_fmt == AV_PIX_FMT_NONE) {
         *error = QStringLiteral("the video track has no picture size");

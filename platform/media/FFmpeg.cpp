@@ -91,4 +91,73 @@ InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<
     return input;
 }
 
+int bestStream(const AVFormatContext* input, AVMediaType type)
+{
+    const int best = av_find_best_stream(const_cast<AVFormatContext*>(input), type, -1, -1, nullptr, 0);
+    if (best >= 0 && !(input->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return best;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* s = input->streams[i];
+        if (s->codecpar->codec_type == type && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return int(i);
+    }
+    return -1;
+}
+
+CodecContextPtr openDecoder(const AVStream* stream, int threads, QString* error, bool sliceThreadsOnly)
+{
+    const AVCodecParameters* par = stream->codecpar;
+    const QString codecName = QString::fromUtf8(avcodec_get_name(par->codec_id));
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) {
+        if (error)
+            *error = QStringLiteral("no decoder for %1").arg(codecName);
+        return {};
+    }
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    int rc = decoder ? avcodec_parameters_to_context(decoder.get(), par) : AVERROR(ENOMEM);
+    if (rc >= 0) {
+        decoder->pkt_timebase = stream->time_base;
+        decoder->thread_count = threads;
+        if (sliceThreadsOnly)
+            decoder->thread_type = FF_THREAD_SLICE;
+        rc = avcodec_open2(decoder.get(), codec, nullptr);
+    }
+    if (rc < 0) {
+        if (error)
+            *error = QStringLiteral("cannot open the %1 decoder: %2").arg(codecName, avErrorText(rc));
+        return {};
+    }
+    return decoder;
+}
+
+AVStream* openEncoderStream(AVCodecContext* encoder, AVFormatContext* output, const QString& encoderName,
+                            const QString& kind, QString* error)
+{
+    if (output->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int rc = avcodec_open2(encoder, encoder->codec, nullptr);
+    if (rc < 0) {
+        *error = QStringLiteral("cannot open the %1 encoder: %2").arg(encoderName, avErrorText(rc));
+        return nullptr;
+    }
+    AVStream* stream = avformat_new_stream(output, nullptr);
+    if (!stream || (rc = avcodec_parameters_from_context(stream->codecpar, encoder)) < 0) {
+        *error = QStringLiteral("cannot add the %1 stream").arg(kind);
+        return nullptr;
+    }
+    stream->time_base = encoder->time_base;
+    return stream;
+}
+
+int receiveEncodedPacket(AVCodecContext* encoder, const AVStream* stream, AVPacket* packet)
+{
+    const int rc = avcodec_receive_packet(encoder, packet);
+    if (rc < 0)
+        return rc;
+    av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    return 0;
+}
+
 } // namespace platform::media

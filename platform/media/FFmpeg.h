@@ -4,6 +4,8 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/dict.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -44,6 +46,12 @@ struct SwsDeleter {
 struct SwrDeleter {
     void operator()(SwrContext* s) const { swr_free(&s); }
 };
+struct CodecParametersDeleter {
+    void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
+};
+struct AudioFifoDeleter {
+    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
 // A buffer pool lives on until its last buffer has come back.
 struct BufferPoolDeleter {
     void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
@@ -57,6 +65,25 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolDeleter>;
+using CodecParametersPtr = std::unique_ptr<AVCodecParameters, CodecParametersDeleter>;
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+
+// Options handed to libavformat or libavcodec. The functions taking them consume what they
+// recognise and leave the rest, which the handle frees with itself.
+class Dictionary {
+public:
+    Dictionary() = default;
+    ~Dictionary() { av_dict_free(&m_entries); }
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+
+    // 0, or a negative error code when the entry could not be stored.
+    int set(const char* key, const char* value) { return av_dict_set(&m_entries, key, value, 0); }
+    AVDictionary** address() { return &m_entries; }
+
+private:
+    AVDictionary* m_entries = nullptr;
+};
 
 inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
@@ -79,5 +106,26 @@ enum class StreamProbe { Always, WhenHeaderIsIncomplete };
 InputFormatPtr openInput(const QUrl& url, QString* errorText = nullptr,
                          const std::atomic<bool>* abort = nullptr,
                          StreamProbe probe = StreamProbe::Always);
+
+// The stream a reader of one kind should take: libavformat's choice among the streams of the type
+// (av_find_best_stream), never cover art; -1 when there is none.
+int bestStream(const AVFormatContext* input, AVMediaType type);
+
+// A decoder for a stream, opened with its parameters and time base. threads 0 lets libavcodec
+// choose; sliceThreadsOnly keeps frame threading off, which would add a frame of latency per
+// thread to the first frame and to every seek. Null on failure with the reason in *error ("no
+// decoder for <codec>" or "cannot open the <codec> decoder: <why>").
+CodecContextPtr openDecoder(const AVStream* stream, int threads, QString* error, bool sliceThreadsOnly = false);
+
+// Opens encoder (set up by the caller) for output and adds its stream, with the encoder's
+// parameters and time base; before output's header. Null on failure with the reason in *error
+// ("cannot open the <encoderName> encoder: <why>" or "cannot add the <kind> stream").
+AVStream* openEncoderStream(AVCodecContext* encoder, AVFormatContext* output, const QString& encoderName,
+                            const QString& kind, QString* error);
+
+// The encoder's next packet, its times moved to stream's time base and its stream index set:
+// 0, AVERROR(EAGAIN) when the encoder wants more frames, AVERROR_EOF once it is drained, or
+// another negative code on failure.
+int receiveEncodedPacket(AVCodecContext* encoder, const AVStream* stream, AVPacket* packet);
 
 } // namespace platform::media

@@ -17,16 +17,6 @@ namespace {
 // item holds about 50 MB of pictures at most.
 constexpr size_t queuedFrames = 6;
 
-int firstVideoStream(const AVFormatContext* input)
-{
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        const AVStream* s = input->streams[i];
-        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
-            return int(i);
-    }
-    return -1;
-}
-
 } // namespace
 
 PlayerItem::PlayerItem(const QUrl& url)
@@ -197,7 +187,7 @@ void PlayerItem::openOnOwnThread()
     if (!waitUntilReportsMayGoOut())
         return;
     // Set before the clock may run, so that an output's first picture holds it from the start.
-    const int videoStream = firstVideoStream(input.get());
+    const int videoStream = bestStream(input.get(), AVMEDIA_TYPE_VIDEO);
     if (videoStream >= 0)
         m_frames->setDecoding(true);
     m_clock->setReady(true);

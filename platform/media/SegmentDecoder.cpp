@@ -16,23 +16,14 @@ bool SegmentDecoder::open(const CompositionSegment& segment, AVMediaType type, i
         *error = QStringLiteral("%1 has no such %2 track").arg(segment.source.toString(), av_get_media_type_string(type));
         return false;
     }
-    const AVCodecParameters* par = stream()->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    if (!codec) {
-        *error = QStringLiteral("no decoder for %1").arg(avcodec_get_name(par->codec_id));
+    m_decoder = openDecoder(stream(), threadCount, error);
+    if (!m_decoder)
+        return false;
+    if (!m_packet) {
+        *error = avErrorText(AVERROR(ENOMEM));
         return false;
     }
-    m_decoder.reset(avcodec_alloc_context3(codec));
-    int rc = m_decoder ? avcodec_parameters_to_context(m_decoder.get(), par) : AVERROR(ENOMEM);
-    if (rc >= 0) {
-        m_decoder->pkt_timebase = stream()->time_base;
-        m_decoder->thread_count = threadCount;
-        rc = avcodec_open2(m_decoder.get(), codec, nullptr);
-    }
-    if (rc < 0) {
-        *error = QStringLiteral("cannot open the %1 decoder: %2").arg(avcodec_get_name(par->codec_id), avErrorText(rc));
-        return false;
-    }
+    int rc = 0;
 
     const AVRational tb = stream()->time_base;
     if (m_input->start_time != AV_NOPTS_VALUE)

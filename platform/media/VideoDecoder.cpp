@@ -29,30 +29,11 @@ VideoDecoder::VideoDecoder(AVFormatContext* input, int streamIndex, VideoFrameQu
 
 bool VideoDecoder::openDecoder()
 {
-    const AVStream* stream = m_input->streams[m_streamIndex];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec) {
-        platform::systemLog(QStringLiteral("VideoDecoder: no decoder for codec %1")
-                                .arg(avcodec_get_name(stream->codecpar->codec_id)));
-        return false;
-    }
-    m_decoder.reset(avcodec_alloc_context3(codec));
+    QString error;
+    m_decoder = media::openDecoder(m_input->streams[m_streamIndex], 0, &error, true);
     if (!m_decoder)
-        return false;
-    int rc = avcodec_parameters_to_context(m_decoder.get(), stream->codecpar);
-    if (rc >= 0) {
-        m_decoder->pkt_timebase = stream->time_base;
-        m_decoder->thread_count = 0;
-        m_decoder->thread_type = FF_THREAD_SLICE;
-        rc = avcodec_open2(m_decoder.get(), codec, nullptr);
-    }
-    if (rc < 0) {
-        platform::systemLog(QStringLiteral("VideoDecoder: cannot open the %1 decoder: %2")
-                                .arg(avcodec_get_name(stream->codecpar->codec_id), avErrorText(rc)));
-        m_decoder.reset();
-        return false;
-    }
-    return true;
+        platform::systemLog(QStringLiteral("VideoDecoder: %1").arg(error));
+    return m_decoder != nullptr;
 }
 
 MediaTime VideoDecoder::presentationTime(const AVFrame* frame) const
@@ -135,6 +116,10 @@ void VideoDecoder::run()
     if (!openDecoder())
         return;
     PacketPtr packet = makePacket();
+    if (!packet || !m_frame || !m_held) {
+        platform::systemLog(QStringLiteral("VideoDecoder: %1").arg(avErrorText(AVERROR(ENOMEM))));
+        return;
+    }
     uint64_t generation = 0;
     for (;;) {
         if (!m_queue.waitUntilWanted(generation))

@@ -19,6 +19,7 @@
 #include "platform/media/Composition.h"
 #include "platform/media/ExportSession.h"
 #include "platform/media/Player.h"
+#include "platform/media/SameFile.h"
 #include "platform/ui/AlertSheet.h"
 #include "platform/ui/Images.h"
 #include "platform/log/Log.h"
@@ -36,6 +37,7 @@
 using platform::media::Asset;
 using platform::media::Composition;
 using platform::media::ExportSession;
+using platform::media::isSameFile;
 using platform::media::TrackKind;
 using platform::systemLog;
 using platform::ui::showAlertSheet;
@@ -50,19 +52,6 @@ QString clipPath()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
         .filePath(QStringLiteral("Documents/Velmora.mp4"));
-}
-
-// One spelling for one file, whether it exists yet or not.
-QString comparablePath(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-bool isSameFile(const QString& a, const QString& b)
-{
-    return !a.isEmpty() && !b.isEmpty() && comparablePath(a) == comparablePath(b);
 }
 
 // The trim composition: the range of the video's first video track and first audio track, both
@@ -255,7 +244,8 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
     m_movieFile->setRunBenchmark(true);
     m_movieFile->setPlayAtActualSpeed(false);
     QFile::remove(savePath);
-    m_movieWriter = std::make_shared<platform::gpu::MovieWriter>(*m_processingQueue, savePath, QSize(1280, 720));
+    m_movieWriter = std::make_shared<platform::gpu::MovieWriter>(*m_processingQueue, savePath,
+                                                                   platform::media::presetFrameSize1280x720);
     if (m_movieWriter->isFinished()) {
         // The file could not be created (logged by the writer): nothing would ever be written.
         if (m_runningExport)

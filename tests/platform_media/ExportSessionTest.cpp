@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <unistd.h>
 
 using namespace platform::media;
 
@@ -286,8 +287,10 @@ TEST_F(ExportSessionTest, RefusesToWriteOverTheSourceItReads)
     const QString source = numberedClip();
     const qint64 sizeBefore = QFileInfo(source).size();
     const Asset asset(QUrl::fromLocalFile(source));
-    // Also when the path is spelled differently.
-    for (const QString& output : {source, m_dir.path() + QStringLiteral("/./numbered.mp4")}) {
+    // Also when the path is spelled differently, or is a hard link to the source.
+    const QString hardLink = m_dir.path() + QStringLiteral("/linked.mp4");
+    ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(hardLink).constData()), 0);
+    for (const QString& output : {source, m_dir.path() + QStringLiteral("/./numbered.mp4"), hardLink}) {
         ExportSession session(trimComposition(asset, seconds(0, 1)), presetName1280x720);
         EXPECT_EQ(exportTo(session, output), ExportSession::Status::Failed);
         EXPECT_TRUE(session.errorText().contains(QStringLiteral("source"))) << session.errorText().toStdString();
