@@ -36,7 +36,7 @@ QString Tools::getVideoFileSizeInfoByPath(const QString& path)
     if (!error)
         bytes = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(fsPath, error) : 0;
     if (error) {
-        platform::systemLog(QStringLiteral("GetFileSizeError:%1 (%2)")
+        platform::systemLog(platform::logMedia(), QStringLiteral("GetFileSizeError:%1 (%2)")
                                 .arg(QString::fromStdString(error.message()), path));
         return QStringLiteral("__M ");
     }

@@ -58,7 +58,7 @@ QStringList VideoFilterType::filterURLs(const QStringList& paths)
     for (const QString& path : paths) {
         const QString type = platform::types::preferredTypeForExtension(pathExtension(path));
         if (const auto row = platform::types::firstConformingKind(type, rejectedKinds)) {
-            platform::systemLog(QString::fromUtf8(rejectedFileTypes[*row].logText));
+            platform::systemLog(platform::logMedia(), QString::fromUtf8(rejectedFileTypes[*row].logText));
             continue;
         }
         passed.append(path);

@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "platform/gpu/OpenGLDefaults.h"
+#include "platform/media/FFmpegLog.h"
 #include "shell/MainStoryboard.h"
 #include "shell/Translations.h"
 #include "shell/WindowController.h"
@@ -10,6 +11,7 @@
 
 int runApplication(int argc, char** argv)
 {
+    platform::media::routeFfmpegLog();
     platform::gpu::configureOpenGLDefaults();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));

@@ -89,13 +89,13 @@ void FileMovieSource::run()
     QString error;
     media::InputFormatPtr input = media::openInput(m_url, &error);
     if (!input) {
-        systemLog(QStringLiteral("Movie source: cannot read %1: %2").arg(m_url.toString(), error));
+        systemLog(platform::logExport(), QStringLiteral("Movie source: cannot read %1: %2").arg(m_url.toString(), error));
         return;
     }
     const int videoIndex = media::bestStream(input.get(), AVMEDIA_TYPE_VIDEO);
     int audioIndex = media::bestStream(input.get(), AVMEDIA_TYPE_AUDIO);
     if (videoIndex < 0) {
-        systemLog(QStringLiteral("Movie source: %1 has no video track").arg(m_url.toString()));
+        systemLog(platform::logExport(), QStringLiteral("Movie source: %1 has no video track").arg(m_url.toString()));
         return;
     }
     if (m_audioTarget.expired())
@@ -108,7 +108,7 @@ void FileMovieSource::run()
     // Automatic threads: an export wants throughput, not first-frame latency.
     media::CodecContextPtr decoder = media::openDecoder(videoStream, 0, &error);
     if (!decoder) {
-        systemLog(QStringLiteral("Movie source: cannot decode the video of %1: %2").arg(m_url.toString(), error));
+        systemLog(platform::logExport(), QStringLiteral("Movie source: cannot decode the video of %1: %2").arg(m_url.toString(), error));
         return;
     }
     int rc = 0;
@@ -125,7 +125,7 @@ void FileMovieSource::run()
     media::FramePtr decoded = media::makeFrame();
     media::PacketPtr packet = media::makePacket();
     if (!decoded || !packet) {
-        systemLog(QStringLiteral("Movie source: cannot read %1: %2")
+        systemLog(platform::logExport(), QStringLiteral("Movie source: cannot read %1: %2")
                       .arg(m_url.toString(), media::avErrorText(AVERROR(ENOMEM))));
         return;
     }
@@ -151,7 +151,7 @@ void FileMovieSource::run()
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return true;
             if (received < 0) {
-                systemLog(QStringLiteral("Movie source: decoding %1 failed: %2")
+                systemLog(platform::logExport(), QStringLiteral("Movie source: decoding %1 failed: %2")
                               .arg(m_url.toString(), media::avErrorText(received)));
                 return true;
             }
@@ -202,7 +202,7 @@ void FileMovieSource::run()
             break;
         if (rc < 0) {
             // A damaged file ends here: what was read so far counts as read.
-            systemLog(QStringLiteral("Movie source: reading %1 stopped: %2").arg(m_url.toString(), media::avErrorText(rc)));
+            systemLog(platform::logExport(), QStringLiteral("Movie source: reading %1 stopped: %2").arg(m_url.toString(), media::avErrorText(rc)));
             break;
         }
         if (packet->stream_index == videoIndex) {
@@ -212,7 +212,7 @@ void FileMovieSource::run()
                     return;
             av_packet_unref(packet.get());
             if (rc < 0)
-                systemLog(QStringLiteral("Movie source: a packet of %1 could not be decoded: %2")
+                systemLog(platform::logExport(), QStringLiteral("Movie source: a packet of %1 could not be decoded: %2")
                               .arg(m_url.toString(), media::avErrorText(rc)));
             if (!passDecodedFrames())
                 return;
@@ -221,7 +221,7 @@ void FileMovieSource::run()
                 return;
             media::PacketPtr copy(av_packet_clone(packet.get()));
             if (!copy)
-                systemLog(QStringLiteral("Movie source: an audio packet of %1 was lost: %2")
+                systemLog(platform::logExport(), QStringLiteral("Movie source: an audio packet of %1 was lost: %2")
                               .arg(m_url.toString(), media::avErrorText(AVERROR(ENOMEM))));
             else if (auto writer = m_audioTarget.lock())
                 writer->appendAudioPacket(std::move(copy));

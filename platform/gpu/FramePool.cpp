@@ -73,7 +73,7 @@ bool FramePool::create(QSize size, Entry& entry)
     const GLenum status = f->glCheckFramebufferStatus(GL_FRAMEBUFFER);
     f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        systemLog(QStringLiteral("GPU frame pool: framebuffer %1x%2 incomplete (0x%3)")
+        systemLog(platform::logGpu(), QStringLiteral("GPU frame pool: framebuffer %1x%2 incomplete (0x%3)")
                       .arg(size.width()).arg(size.height()).arg(status, 0, 16));
         destroy(entry);
         return false;

@@ -38,7 +38,7 @@ MovieEncoder::MovieEncoder(const QString& path, QSize frameSize) : m_path(path),
     if (rc < 0 || !m_output) {
         fail(QStringLiteral("cannot make a QuickTime muxer"), rc);
     } else if (frameSize.isEmpty() || frameSize.width() % 2 || frameSize.height() % 2) {
-        systemLog(QStringLiteral("Movie writer: frame size %1x%2 is not an even, non-empty size")
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: frame size %1x%2 is not an even, non-empty size")
                       .arg(frameSize.width()).arg(frameSize.height()));
     } else if ((rc = avio_open(&m_output->pb, name.constData(), AVIO_FLAG_WRITE)) < 0) {
         fail(QStringLiteral("cannot create the file"), rc);
@@ -56,7 +56,7 @@ MovieEncoder::~MovieEncoder()
 
 void MovieEncoder::fail(const QString& what, int errorCode)
 {
-    systemLog(QStringLiteral("Movie writer %1: %2: %3").arg(m_path, what, media::avErrorText(errorCode)));
+    systemLog(platform::logExport(), QStringLiteral("Movie writer %1: %2: %3").arg(m_path, what, media::avErrorText(errorCode)));
     m_broken = true;
 }
 
@@ -140,12 +140,12 @@ void MovieEncoder::handleVideo(media::FramePtr picture, MediaTime time)
     if (m_broken)
         return;
     if (!time.isNumeric()) {
-        systemLog(QStringLiteral("Movie writer: frame left out, its time is not valid"));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: frame left out, its time is not valid"));
         return;
     }
     const MediaTime previous = m_firstPicture ? m_firstPictureTime : m_lastVideoTime;
     if (previous.isValid() && compare(time, previous) <= 0) {
-        systemLog(QStringLiteral("Movie writer: frame at %1 s left out, its time repeats or goes back")
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: frame at %1 s left out, its time repeats or goes back")
                       .arg(time.seconds()));
         return;
     }
@@ -180,7 +180,7 @@ bool MovieEncoder::startFile(AVRational frameRate)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {
-        systemLog(QStringLiteral("Movie writer %1: libx264 is not available").arg(m_path));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer %1: libx264 is not available").arg(m_path));
         m_broken = true;
         return false;
     }
@@ -207,7 +207,7 @@ bool MovieEncoder::startFile(AVRational frameRate)
     m_videoStream = media::openEncoderStream(m_video.get(), m_output.get(), QStringLiteral("H.264"),
                                              QStringLiteral("video"), &error);
     if (!m_videoStream) {
-        systemLog(QStringLiteral("Movie writer %1: %2").arg(m_path, error));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer %1: %2").arg(m_path, error));
         m_broken = true;
         return false;
     }
@@ -230,7 +230,7 @@ bool MovieEncoder::startFile(AVRational frameRate)
 
     m_yuv = media::makeFrame();
     if (!m_yuv) {
-        systemLog(QStringLiteral("Movie writer %1: cannot convert pictures for the encoder").arg(m_path));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer %1: cannot convert pictures for the encoder").arg(m_path));
         m_broken = true;
         return false;
     }
@@ -275,7 +275,7 @@ void MovieEncoder::encodePicture(const AVFrame* rgba, MediaTime time)
         return;
     const int64_t pts = ticks(time, m_video->time_base) - ticks(m_sessionStart, m_video->time_base);
     if (m_lastVideoPts != AV_NOPTS_VALUE && pts <= m_lastVideoPts) {
-        systemLog(QStringLiteral("Movie writer: frame at %1 s left out, its time repeats").arg(time.seconds()));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: frame at %1 s left out, its time repeats").arg(time.seconds()));
         return;
     }
     int rc = av_frame_make_writable(m_yuv.get());
@@ -285,7 +285,7 @@ void MovieEncoder::encodePicture(const AVFrame* rgba, MediaTime time)
     }
     if (!media::convertRgbaToYuv420(rgba->data[0], rgba->linesize[0], rgba->width, rgba->height, m_matrix,
                                     m_yuv.get())) {
-        systemLog(QStringLiteral("Movie writer: the frame at %1 s could not be converted").arg(time.seconds()));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: the frame at %1 s could not be converted").arg(time.seconds()));
         return;
     }
     m_yuv->pts = pts;
@@ -333,7 +333,7 @@ void MovieEncoder::writeAudio(media::PacketPtr packet)
     }
     const MediaTime t = packetTime(packet.get(), timeBase);
     if (t.isNumeric() && compare(t, m_sessionStart) < 0) {
-        systemLog(QStringLiteral("Movie writer: audio at %1 s left out, before the session start").arg(t.seconds()));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: audio at %1 s left out, before the session start").arg(t.seconds()));
         return;
     }
     const int64_t shift = ticks(m_sessionStart, timeBase);

@@ -7,7 +7,7 @@ namespace platform::gpu {
 void MovieSource::reportFrameTime(double milliseconds) const
 {
     if (m_runBenchmark)
-        systemLog(QStringLiteral("Current frame time : %1 ms").arg(milliseconds, 0, 'f', 3));
+        systemLog(platform::logGpu(), QStringLiteral("Current frame time : %1 ms").arg(milliseconds, 0, 'f', 3));
 }
 
 } // namespace platform::gpu

@@ -62,7 +62,7 @@ MovieWriter::~MovieWriter()
 void MovieWriter::setHasAudioTrack(bool hasAudioTrack)
 {
     if (hasAudioTrack && !m_passthroughAudio) {
-        systemLog(QStringLiteral("Movie writer: audio is only written as passthrough; it is left out"));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: audio is only written as passthrough; it is left out"));
         return;
     }
     m_hasAudioTrack = hasAudioTrack;
@@ -79,7 +79,7 @@ void MovieWriter::appendAudioPacket(media::PacketPtr packet)
     if (!m_hasAudioTrack || m_state != State::Recording || !packet)
         return;
     if (m_encoder->pendingAudio() >= kAudioHardLimit) {
-        systemLog(QStringLiteral("Movie writer: audio input not ready, a sample is dropped"));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: audio input not ready, a sample is dropped"));
         return;
     }
     m_encoder->appendAudio(std::move(packet));
@@ -163,7 +163,7 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
     if (!frame || m_state != State::Recording)
         return;
     if (videoInFlight() >= kVideoHardLimit) {
-        systemLog(QStringLiteral("Movie writer: video input not ready, the frame at %1 s is dropped")
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: video input not ready, the frame at %1 s is dropped")
                       .arg(frame->presentationTime.seconds()));
         return;
     }
@@ -196,7 +196,7 @@ void MovieWriter::readBack(const GpuFramePtr& frame, void* fence, media::MediaTi
 {
     QOpenGLExtraFunctions* f = m_readback->gl();
     if (!f) {
-        systemLog(QStringLiteral("Movie writer: no OpenGL context to read frames back with"));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: no OpenGL context to read frames back with"));
         return;
     }
     // Sync objects are shared between the contexts; the processing queue flushed after this one.
@@ -204,7 +204,7 @@ void MovieWriter::readBack(const GpuFramePtr& frame, void* fence, media::MediaTi
     f->glDeleteSync(static_cast<GLsync>(fence));
     media::FramePtr picture = makePicture();
     if (!picture) {
-        systemLog(QStringLiteral("Movie writer: no memory for the frame at %1 s").arg(time.seconds()));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: no memory for the frame at %1 s").arg(time.seconds()));
         return;
     }
     if (!m_readFramebuffer)
@@ -218,7 +218,7 @@ void MovieWriter::readBack(const GpuFramePtr& frame, void* fence, media::MediaTi
     f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (f->glGetError() != GL_NO_ERROR) {
-        systemLog(QStringLiteral("Movie writer: the frame at %1 s could not be read back").arg(time.seconds()));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: the frame at %1 s could not be read back").arg(time.seconds()));
         return;
     }
     m_encoder->appendVideo(std::move(picture), time);

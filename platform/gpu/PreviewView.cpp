@@ -74,7 +74,7 @@ void PreviewView::initializeGL()
     if (!m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/shaders/screen.vert"))
         || !m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/shaders/scale.frag"))
         || !m_program->link()) {
-        systemLog(QStringLiteral("Preview view: shader could not be built: %1").arg(m_program->log()));
+        systemLog(platform::logGpu(), QStringLiteral("Preview view: shader could not be built: %1").arg(m_program->log()));
         m_program.reset();
     }
     m_vertexArray = std::make_unique<QOpenGLVertexArrayObject>();

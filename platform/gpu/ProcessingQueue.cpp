@@ -44,11 +44,11 @@ ProcessingQueue::ProcessingQueue(const QString& threadName)
     m_surface->setFormat(m_context->format());
     m_surface->create();
     if (!m_context->create()) {
-        systemLog(QStringLiteral("GPU processing queue: the OpenGL context could not be created"));
+        systemLog(platform::logGpu(), QStringLiteral("GPU processing queue: the OpenGL context could not be created"));
     } else {
         const QSurfaceFormat made = m_context->format();
         if (made.version() < qMakePair(3, 3))
-            systemLog(QStringLiteral("GPU processing queue: OpenGL %1.%2 is below 3.3")
+            systemLog(platform::logGpu(), QStringLiteral("GPU processing queue: OpenGL %1.%2 is below 3.3")
                           .arg(made.majorVersion()).arg(made.minorVersion()));
         m_context->moveToThread(m_thread.get());
     }
@@ -61,7 +61,7 @@ ProcessingQueue::ProcessingQueue(const QString& threadName)
             m_pool = std::make_unique<FramePool>(*this);
             gl()->glGenVertexArrays(1, &m_vertexArray);
         } else {
-            systemLog(QStringLiteral("GPU processing queue: the OpenGL context could not be made current"));
+            systemLog(platform::logGpu(), QStringLiteral("GPU processing queue: the OpenGL context could not be made current"));
         }
     });
 }

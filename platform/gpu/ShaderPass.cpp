@@ -82,7 +82,7 @@ bool ShaderPass::ensureProgram()
     auto program = std::make_unique<QOpenGLShaderProgram>();
     if (!read || !program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/shaders/frame.vert"))
         || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, source) || !program->link()) {
-        systemLog(QStringLiteral("GPU shader %1 could not be built: %2")
+        systemLog(platform::logGpu(), QStringLiteral("GPU shader %1 could not be built: %2")
                       .arg(m_name.isEmpty() ? QStringLiteral("stretch") : m_name, program->log()));
         m_failed = true;
         return false;

@@ -1,12 +1,18 @@
 #include "platform/log/Log.h"
 
-#include <QDebug>
-
 namespace platform {
 
-void systemLog(const QString& line)
+Q_LOGGING_CATEGORY(logMedia, "velmora.media")
+Q_LOGGING_CATEGORY(logPlayback, "velmora.playback")
+Q_LOGGING_CATEGORY(logGpu, "velmora.gpu")
+Q_LOGGING_CATEGORY(logExport, "velmora.export")
+// FFmpeg's chatter below warnings (libx264's closing statistics among it) stays off by default.
+Q_LOGGING_CATEGORY(logFfmpeg, "velmora.ffmpeg", QtWarningMsg)
+
+void systemLog(const QLoggingCategory& area, const QString& line)
 {
-    qInfo().noquote() << line;
+    if (area.isInfoEnabled())
+        QMessageLogger(nullptr, 0, nullptr, area.categoryName()).info().noquote() << line;
 }
 
 } // namespace platform

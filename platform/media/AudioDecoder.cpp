@@ -91,7 +91,7 @@ void AudioDecoder::run()
     InputFormatPtr input = openInput(m_url, &error, &m_stopping);
     if (!input) {
         if (!m_stopping)
-            platform::systemLog(QStringLiteral("AudioDecoder: cannot open %1: %2").arg(m_url.toString(), error));
+            platform::systemLog(platform::logMedia(), QStringLiteral("AudioDecoder: cannot open %1: %2").arg(m_url.toString(), error));
         return;
     }
     const int streamIndex = bestStream(input.get(), AVMEDIA_TYPE_AUDIO);
@@ -106,7 +106,7 @@ bool AudioDecoder::decodeStream(AVFormatContext* input, int streamIndex)
     QString error;
     CodecContextPtr decoder = openDecoder(stream, 1, &error);
     if (!decoder) {
-        platform::systemLog(QStringLiteral("AudioDecoder: %1").arg(error));
+        platform::systemLog(platform::logMedia(), QStringLiteral("AudioDecoder: %1").arg(error));
         return false;
     }
     int rc = 0;
@@ -125,7 +125,7 @@ bool AudioDecoder::decodeStream(AVFormatContext* input, int streamIndex)
     PacketPtr packet = makePacket();
     FramePtr frame = makeFrame();
     if (!packet || !frame) {
-        platform::systemLog(QStringLiteral("AudioDecoder: %1").arg(avErrorText(AVERROR(ENOMEM))));
+        platform::systemLog(platform::logMedia(), QStringLiteral("AudioDecoder: %1").arg(avErrorText(AVERROR(ENOMEM))));
         return false;
     }
     uint64_t handled = ~uint64_t(0);
@@ -147,7 +147,7 @@ bool AudioDecoder::decodeStream(AVFormatContext* input, int streamIndex)
             if (err >= 0)
                 err = swr_init(resampler.get());
             if (err < 0) {
-                platform::systemLog(QStringLiteral("AudioDecoder: cannot resample: %1").arg(avErrorText(err)));
+                platform::systemLog(platform::logMedia(), QStringLiteral("AudioDecoder: cannot resample: %1").arg(avErrorText(err)));
                 av_channel_layout_uninit(&inLayout);
                 return false;
             }

@@ -78,7 +78,7 @@ void ExportSession::exportAsynchronously(std::function<void()> completion)
 {
     Status expected = Status::Unknown;
     if (!m_status.compare_exchange_strong(expected, Status::Waiting)) {
-        platform::systemLog(QStringLiteral("ExportSession: an export was asked for twice; the second is ignored"));
+        platform::systemLog(platform::logExport(), QStringLiteral("ExportSession: an export was asked for twice; the second is ignored"));
         return;
     }
     m_completion = std::move(completion);
@@ -93,7 +93,7 @@ void ExportSession::run()
     if (outcome == Status::Completed)
         m_progress = 1.0f;
     else
-        platform::systemLog(QStringLiteral("ExportSession: export to %1 %2%3")
+        platform::systemLog(platform::logExport(), QStringLiteral("ExportSession: export to %1 %2%3")
                                 .arg(m_outputUrl.toString(),
                                      outcome == Status::Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed"),
                                      error.isEmpty() ? QString() : QStringLiteral(": ") + error));

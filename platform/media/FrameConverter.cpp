@@ -63,7 +63,7 @@ QImage FrameConverter::toRgba(const AVFrame* frame)
                 m_context.reset();
         }
         if (!m_context) {
-            platform::systemLog(QStringLiteral("FrameConverter: cannot convert pixel format %1")
+            platform::systemLog(platform::logMedia(), QStringLiteral("FrameConverter: cannot convert pixel format %1")
                                     .arg(frame->format));
             return {};
         }
@@ -95,7 +95,7 @@ QImage FrameConverter::toRgba(const AVFrame* frame)
         return {};
     const int rc = sws_scale_frame(m_context.get(), target.get(), source.get());
     if (rc < 0) {
-        platform::systemLog(QStringLiteral("FrameConverter: conversion failed: %1").arg(avErrorText(rc)));
+        platform::systemLog(platform::logMedia(), QStringLiteral("FrameConverter: conversion failed: %1").arg(avErrorText(rc)));
         return {};
     }
     return image;

@@ -46,7 +46,7 @@ PlayerAudio::PlayerAudio()
         format.setSampleFormat(QAudioFormat::Int16);
     }
     if (!format.isValid() || !m_device.isFormatSupported(format)) {
-        platform::systemLog(QStringLiteral("PlayerAudio: the audio device %1 offers no usable format; playing silent")
+        platform::systemLog(platform::logPlayback(), QStringLiteral("PlayerAudio: the audio device %1 offers no usable format; playing silent")
                                 .arg(m_device.description()));
         m_device = QAudioDevice();
         return;
@@ -103,7 +103,7 @@ void PlayerAudio::stopSink()
 
 void PlayerAudio::giveUp(const QString& why)
 {
-    platform::systemLog(QStringLiteral("PlayerAudio: %1; playing silent from now on").arg(why));
+    platform::systemLog(platform::logPlayback(), QStringLiteral("PlayerAudio: %1; playing silent from now on").arg(why));
     m_feedTimer.stop();
     stopSink();
     m_sink.reset();

@@ -174,7 +174,7 @@ void PlayerItem::openOnOwnThread()
         }
         // The empty address is the player's placeholder, not a failure worth a log line.
         if (!m_url.isEmpty())
-            platform::systemLog(QStringLiteral("PlayerItem: cannot open %1: %2").arg(m_url.toString(), error));
+            platform::systemLog(platform::logMedia(), QStringLiteral("PlayerItem: cannot open %1: %2").arg(m_url.toString(), error));
         setStatus(Status::Failed);
         return;
     }

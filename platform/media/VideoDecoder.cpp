@@ -32,7 +32,7 @@ bool VideoDecoder::openDecoder()
     QString error;
     m_decoder = media::openDecoder(m_input->streams[m_streamIndex], 0, &error, true);
     if (!m_decoder)
-        platform::systemLog(QStringLiteral("VideoDecoder: %1").arg(error));
+        platform::systemLog(platform::logMedia(), QStringLiteral("VideoDecoder: %1").arg(error));
     return m_decoder != nullptr;
 }
 
@@ -57,7 +57,7 @@ void VideoDecoder::seekTo(const MediaTime& target)
     int rc = av_seek_frame(m_input, m_streamIndex, ts, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) {
         // Decode from the start and drop up to the target: slow, but lands on the right frame.
-        platform::systemLog(QStringLiteral("VideoDecoder: seek to %1 s failed (%2); decoding from the start")
+        platform::systemLog(platform::logMedia(), QStringLiteral("VideoDecoder: seek to %1 s failed (%2); decoding from the start")
                                 .arg(target.seconds())
                                 .arg(avErrorText(rc)));
         av_seek_frame(m_input, m_streamIndex, m_startPts, AVSEEK_FLAG_BACKWARD);
@@ -99,7 +99,7 @@ bool VideoDecoder::receiveFrames(uint64_t generation)
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return true;
         if (rc < 0) {
-            platform::systemLog(QStringLiteral("VideoDecoder: decoding failed: %1").arg(avErrorText(rc)));
+            platform::systemLog(platform::logMedia(), QStringLiteral("VideoDecoder: decoding failed: %1").arg(avErrorText(rc)));
             return true;
         }
         const bool go = deliver(m_frame.get(), generation);
@@ -117,7 +117,7 @@ void VideoDecoder::run()
         return;
     PacketPtr packet = makePacket();
     if (!packet || !m_frame || !m_held) {
-        platform::systemLog(QStringLiteral("VideoDecoder: %1").arg(avErrorText(AVERROR(ENOMEM))));
+        platform::systemLog(platform::logMedia(), QStringLiteral("VideoDecoder: %1").arg(avErrorText(AVERROR(ENOMEM))));
         return;
     }
     uint64_t generation = 0;
@@ -134,7 +134,7 @@ void VideoDecoder::run()
             continue;
         if (rc < 0) {
             if (rc != AVERROR_EOF && !m_loggedReadError && !m_queue.isStopped()) {
-                platform::systemLog(QStringLiteral("VideoDecoder: reading stopped: %1").arg(avErrorText(rc)));
+                platform::systemLog(platform::logMedia(), QStringLiteral("VideoDecoder: reading stopped: %1").arg(avErrorText(rc)));
                 m_loggedReadError = true;
             }
             avcodec_send_packet(m_decoder.get(), nullptr);
@@ -156,7 +156,7 @@ void VideoDecoder::run()
         if (packet->stream_index == m_streamIndex) {
             const int sent = avcodec_send_packet(m_decoder.get(), packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN) && !m_queue.isStopped())
-                platform::systemLog(QStringLiteral("VideoDecoder: a packet was refused: %1").arg(avErrorText(sent)));
+                platform::systemLog(platform::logMedia(), QStringLiteral("VideoDecoder: a packet was refused: %1").arg(avErrorText(sent)));
         }
         av_packet_unref(packet.get());
         if (!receiveFrames(generation))

@@ -70,7 +70,7 @@ Composition trimComposition(const Asset& asset, double start, double length)
             return;
         QString error;
         if (!track.insertTimeRange(range, asset, sourceTracks.front(), at, &error))
-            systemLog(QStringLiteral("Trim composition: %1").arg(error));
+            systemLog(platform::logExport(), QStringLiteral("Trim composition: %1").arg(error));
     };
     insertFirst(videoTrack, TrackKind::Video);
     insertFirst(audioTrack, TrackKind::Audio);
@@ -96,7 +96,7 @@ void stopPreview(ViewController& vc)
 void ViewController::outputVideo(QObject*)
 {
     if (exportHasNoEdit(m_pixellateFilter != nullptr, m_cutVideoLeght)) {
-        systemLog(QStringLiteral("您还没有编辑视频哦"));
+        systemLog(platform::logExport(), QStringLiteral("您还没有编辑视频哦"));
         showAlertSheet(m_view, QStringLiteral("您还没有编辑视频!"), alertTitle);
         return;
     }
@@ -117,7 +117,7 @@ void ViewController::outputVideo(QObject*)
     m_panel->setExtensionHidden(true);
     platform::ui::SavePanel* panel = m_panel.get();
     panel->beginSheetModalForWindow(m_view, [this, panel](int result) {
-        systemLog(QString::asprintf("result = %ld", long(result)));
+        systemLog(platform::logExport(), QString::asprintf("result = %ld", long(result)));
         if (result == platform::ui::SavePanel::OK) {
             saveVideoToPath(panel->URL().toLocalFile());
             return;
@@ -169,7 +169,7 @@ void ViewController::saveVideoToPath(const QString& path)
                                                    platform::media::presetName1280x720);
     m_runningExport->session = session;
     if (route == ExportRoute::Trim) {
-        systemLog(QStringLiteral("homePath = %1").arg(QDir::homePath()));
+        systemLog(platform::logExport(), QStringLiteral("homePath = %1").arg(QDir::homePath()));
         QFile::remove(path);
         session->setOutputUrl(QUrl::fromLocalFile(path));
     } else {
@@ -182,11 +182,11 @@ void ViewController::saveVideoToPath(const QString& path)
     session->exportAsynchronously([session, route, path, whileRunning] {
         if (session->status() != ExportSession::Status::Completed) {
             const QString error = session->errorText();
-            systemLog(QStringLiteral("Export session failed: %1").arg(error));
+            systemLog(platform::logExport(), QStringLiteral("Export session failed: %1").arg(error));
             whileRunning([error](ViewController& vc) { vc.exportFailed(error); });
             return;
         }
-        systemLog(QStringLiteral("exporting completed"));
+        systemLog(platform::logExport(), QStringLiteral("exporting completed"));
         if (route == ExportRoute::Trim) {
             whileRunning([](ViewController& vc) {
                 showAlertSheet(vc.m_view, QStringLiteral("导出成功"));
@@ -288,7 +288,7 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
 void ViewController::updataProgress()
 {
     const auto progress = [this] { return m_movieFile ? m_movieFile->progress() : 0.0f; };
-    systemLog(QString::asprintf("movieFile.progress = %f", double(progress())));
+    systemLog(platform::logExport(), QString::asprintf("movieFile.progress = %f", double(progress())));
     alterView();   // the percentage lives in the overlay
     m_outProgress->setText(progressPercentText(progress()));
     if (progress() != 1.0f)
@@ -309,7 +309,7 @@ bool ViewController::refuseWhileExporting()
 {
     if (!isExporting())
         return false;
-    systemLog(QStringLiteral("An export is running: the command waits until it ends"));
+    systemLog(platform::logExport(), QStringLiteral("An export is running: the command waits until it ends"));
     showAlertSheet(m_view, QStringLiteral("正在导出视频,请等待导出结束"), alertTitle);
     return true;
 }
@@ -325,7 +325,7 @@ bool ViewController::refuseExportTo(const QString& path)
         reason = QStringLiteral("不能导出到正在读取的视频,请选择其他文件路径");
     if (reason.isEmpty())
         return false;
-    systemLog(QStringLiteral("Export to \"%1\" refused: %2").arg(path, reason));
+    systemLog(platform::logExport(), QStringLiteral("Export to \"%1\" refused: %2").arg(path, reason));
     showAlertSheet(m_view, reason, alertTitle);
     return true;
 }

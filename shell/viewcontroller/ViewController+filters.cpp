@@ -19,7 +19,7 @@ bool chooseFilter(int64_t index, const std::vector<FilterCatalogueEntry>& catalo
                   std::shared_ptr<platform::gpu::FilterStage>& chosen)
 {
     if (index < 0 || index >= int64_t(catalogue.size())) {
-        platform::systemLog(QStringLiteral("No filter at index %1").arg(index));
+        platform::systemLog(platform::logPlayback(), QStringLiteral("No filter at index %1").arg(index));
         return false;
     }
     chosen = index == 0 ? nullptr : FilterCatalogue::stageOf(catalogue[size_t(index)]);

@@ -148,11 +148,11 @@ void ViewController::retrievingProgress()
 {
     const PlayerItem* item = m_player ? m_player->currentItem().get() : nullptr;
     const auto itemSeconds = [item] { return item ? item->currentTime().seconds() : MediaTime::invalid().seconds(); };
-    platform::systemLog(QString::asprintf("Complete:%f", itemSeconds()));
+    platform::systemLog(platform::logPlayback(), QString::asprintf("Complete:%f", itemSeconds()));
     progressIndicator()->setDoubleValue(itemSeconds());
     currentTime()->setText(convertToTime(progressIndicator()->doubleValue()));
     if (progressIndicator()->doubleValue() == durationTime()) {
-        platform::systemLog(QStringLiteral("视频播放完了"));
+        platform::systemLog(platform::logPlayback(), QStringLiteral("视频播放完了"));
         if (m_player)
             m_player->setRate(0.0f);
         setIsPlaying(false);

@@ -9,7 +9,7 @@ void ViewController::cutVideoWithStartTimeWithCutLenght(double startTime, double
 {
     const TrimRange range = clampTrimRange(startTime, length, m_durationTime);
     if (range.clampedToLastSeconds)
-        platform::systemLog(QString());
+        platform::systemLog(platform::logExport(), QString());
     m_cutVideoLeght = range.length;
     m_cutVideoStartTime = range.start;
     // Through the field, not the getter: no popover is made only to be closed.

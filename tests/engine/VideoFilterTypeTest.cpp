@@ -2,6 +2,7 @@
 
 #include "LogCapture.h"
 
+#include <QLoggingCategory>
 #include <gtest/gtest.h>
 
 TEST(VideoFilterType, KeepsPassingPathsInOrderAndLogsEachRefusal)
@@ -83,4 +84,18 @@ TEST(VideoFilterType, RefusesEachKindWithItsRowsText)
             EXPECT_TRUE(log.lines().isEmpty()) << c.path;
         }
     }
+}
+
+TEST(VideoFilterType, LogsInTheMediaAreaWhichARuleTurnsOff)
+{
+    {
+        fixtures::LogCapture log;
+        VideoFilterType::filterURLs({"/m/photo.jpg"});
+        EXPECT_EQ(log.linesIn("velmora.media"), QStringList{"这是图片类"});
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("velmora.media=false"));
+    fixtures::LogCapture log;
+    EXPECT_TRUE(VideoFilterType::filterURLs({"/m/photo.jpg"}).isEmpty());
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(log.lines().isEmpty());
 }

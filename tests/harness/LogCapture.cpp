@@ -10,6 +10,7 @@ namespace {
 // The message handler is process-wide by Qt's design, so the capture state is too.
 std::mutex g_mutex;
 QStringList g_lines;
+QStringList g_categories; // the category of each line, in step with g_lines
 int g_captures = 0;
 QtMessageHandler g_previous = nullptr;
 
@@ -19,6 +20,7 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
     {
         std::lock_guard lock(g_mutex);
         g_lines.append(message);
+        g_categories.append(QString::fromUtf8(context.category ? context.category : "default"));
         previous = g_previous;
     }
     if (previous)
@@ -32,6 +34,7 @@ LogCapture::LogCapture()
     std::lock_guard lock(g_mutex);
     if (g_captures++ == 0) {
         g_lines.clear();
+        g_categories.clear();
         g_previous = qInstallMessageHandler(handler);
     }
 }
@@ -47,6 +50,16 @@ QStringList LogCapture::lines() const
 {
     std::lock_guard lock(g_mutex);
     return g_lines;
+}
+
+QStringList LogCapture::linesIn(const QString& category) const
+{
+    std::lock_guard lock(g_mutex);
+    QStringList lines;
+    for (qsizetype i = 0; i < g_lines.size(); ++i)
+        if (g_categories[i] == category)
+            lines.append(g_lines[i]);
+    return lines;
 }
 
 int LogCapture::count(const QString& text) const
@@ -68,6 +81,7 @@ void LogCapture::clear()
 {
     std::lock_guard lock(g_mutex);
     g_lines.clear();
+    g_categories.clear();
 }
 
 } // namespace fixtures

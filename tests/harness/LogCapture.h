@@ -16,6 +16,9 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     QStringList lines() const;
+    // The captured lines written in one logging category ("velmora.export"; "default" for lines
+    // written without one).
+    QStringList linesIn(const QString& category) const;
     // How many captured lines equal text exactly.
     int count(const QString& text) const;
     // How many captured lines start with prefix.

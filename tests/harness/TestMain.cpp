@@ -2,6 +2,7 @@
 // that lives as long as the tests, so that windows, timers and queued calls work in any test.
 
 #include "platform/gpu/OpenGLDefaults.h"
+#include "platform/media/FFmpegLog.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     keepMesaDriverLoaded();
+    platform::media::routeFfmpegLog();
     platform::gpu::configureOpenGLDefaults();
     // Settings and application data of tests never touch the user's own folders.
     QStandardPaths::setTestModeEnabled(true);
