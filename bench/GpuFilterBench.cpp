@@ -9,7 +9,7 @@
 // 2. The time of one 1080p frame through each stage on the processing queue (the preview's cost).
 //
 // Needs an X display with GLX (xvfb-run). Options: --seconds N (clip length, default 20),
-// --only NAME (one stage), --skip-encode (only part 2).
+// --only NAME (one stage), --skip-encode (only the per-frame times of step 2).
 
 #include "Peer.h"
 

@@ -27,7 +27,7 @@ void LSAltertView::setupUIWithTitle(const QString& title)
     label->setFocusPolicy(Qt::NoFocus);
     label->setAutoFillBackground(false);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    // Sizes in the platform's points, which are device-independent pixels.
+    // Sizes in device-independent pixels, so the tip keeps its size on high-density screens.
     QFont font = label->font();
     font.setPixelSize(17);
     label->setFont(font);
@@ -44,7 +44,7 @@ void LSAltertView::setBackgroundColor(const QColor& colour)
 
 void LSAltertView::paintEvent(QPaintEvent* event)
 {
-    // drawRect sets up the box (the layer of the original) and the box is then composited.
+    // drawRect sets up the box's colours and corners; the box is then painted from them.
     drawRect(event->rect());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -2,8 +2,8 @@
 // A one-line tip: its text centred in a box with rounded corners (half the height) and a clear
 // background, redone at every draw. A tip made in code carries a text label (17-point system font,
 // black, centred, not editable); one loaded from an interface definition has none and only draws
-// its box. Its owner gives it a frame and may restyle the label. Font sizes are in the platform's
-// points, which are device-independent pixels (QFont::setPixelSize). Main thread only.
+// its box. Its owner gives it a frame and may restyle the label. Font sizes are in
+// device-independent pixels (QFont::setPixelSize). Main thread only.
 
 #include <QLabel>
 #include <QPointer>

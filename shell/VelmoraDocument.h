@@ -11,7 +11,7 @@
 
 class WindowController;
 
-// An error of the platform's kind: a name and a reason.
+// A document error: a name that says which kind it is and a reason for the user.
 class DocumentError : public std::runtime_error {
 public:
     DocumentError(const QString& name, const QString& reason);

@@ -1,7 +1,7 @@
 #pragma once
 // The anchor-constraint helper: a view's edges, sizes and centres tied to another view's (its
-// superview or a sibling) or to constants, with offsets, insets and priorities, in the style of
-// the original's layout helper:
+// superview or a sibling) or to constants, with offsets, insets and priorities, each constraint
+// written as one chained expression:
 //
 //   platform::layout::makeConstraints(button, [&](ConstraintMaker& make) {
 //       make.height().equalTo(30);

@@ -30,8 +30,8 @@ MediaTime mediaDuration(const AVFormatContext* input);
 
 class Asset {
 public:
-    // Reads the address at once. preferPreciseDuration is accepted for the original's options and
-    // changes nothing: FFmpeg's duration is the estimate either way.
+    // Reads the address at once. preferPreciseDuration is accepted so that callers can state what
+    // they need, and changes nothing: FFmpeg's duration is the estimate either way.
     explicit Asset(const QUrl& url, bool preferPreciseDuration = false);
 
     const QUrl& url() const { return m_url; }

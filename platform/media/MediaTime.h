@@ -1,5 +1,5 @@
 #pragma once
-// A rational media time, with the rules of the platform's media-time type that the engine relies on:
+// A rational media time, with the rules that the engine relies on:
 // a 64-bit value over a 32-bit timescale, flags and an epoch. The all-zero time is invalid.
 //
 // Comparison orders, from least to greatest: negative infinity, numeric times (compared exactly as
@@ -48,7 +48,7 @@ struct MediaTime {
     static MediaTime indefinite();
 };
 
-// -1, 0 or 1, as the platform's compare function answers.
+// -1, 0 or 1: a before b, the same time, a after b.
 int compare(const MediaTime& a, const MediaTime& b);
 
 inline bool operator==(const MediaTime& a, const MediaTime& b) { return compare(a, b) == 0; }

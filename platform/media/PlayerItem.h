@@ -66,8 +66,8 @@ public:
 
     // The medium's duration (mediaDuration) once ready; the invalid time before and on failure.
     MediaTime duration() const;
-    // The asset on the item's address, read on the caller's thread at the first call (as the
-    // platform's asset loads its duration synchronously) and kept.
+    // The asset on the item's address, read on the caller's thread at the first call (so its
+    // duration is known when the call returns) and kept.
     const Asset& asset() const;
 
     // The position of the item's clock (see above); 0 s until played or sought.

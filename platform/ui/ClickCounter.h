@@ -1,5 +1,5 @@
 #pragma once
-// Counts clicks as the platform does for a mouse event's click count: a press that follows the
+// Counts clicks for a mouse event's click count: a press that follows the
 // previous one within the double-click interval, near the same place, raises the count; any other
 // press starts again at 1. The release of a press carries that press's count.
 // Feed it every press and release of one view, with the events' own timestamps.

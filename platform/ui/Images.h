@@ -1,7 +1,7 @@
 #pragma once
-// Images looked up by name among the application's resources (":/images/<name>.png"), as the
-// platform's named images are. A button shows a named image through setButtonImage, which also
-// records the name so that the shown image can be told by name. Main thread only.
+// Images looked up by name among the application's resources (":/images/<name>.png"), so that
+// code names a picture and never a path. A button shows a named image through setButtonImage,
+// which also records the name so that the shown image can be told by name. Main thread only.
 
 #include <QIcon>
 #include <QString>

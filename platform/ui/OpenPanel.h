@@ -1,5 +1,6 @@
 #pragma once
-// The open dialog, run modally for the application as the platform's open panel is. A Qt dialog
+// The open dialog, run modally for the whole application, so no window takes input while it is
+// open. A Qt dialog
 // (not the desktop's native one), so that it behaves the same on every system and under Xvfb.
 // Main thread only.
 

@@ -11,7 +11,7 @@ class Popover {
 public:
     Popover() = default;
 
-    // Closes the popover if it is shown (as the platform's close request does).
+    // Closes the popover if it is shown; a popover already closed stays as it is.
     void performClose(QObject* sender) { (void)sender; }
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// A determinate bar whose value is a double, as the platform's progress indicator holds it: what
+// A determinate bar whose value is a double: what
 // is set is what is read back, bit for bit (an end test may compare it with a duration exactly;
 // an integer bar such as QProgressBar cannot). The bar draws value / (max - min) of its width.
 // Main thread only.

@@ -1,5 +1,5 @@
 #pragma once
-// A split view that asks a delegate, as the platform's split view does, whether a pane may collapse
+// A split view that asks a delegate whether a pane may collapse
 // and whether a divider is hidden, and whose dividers are placed by position. Panes stand in the
 // splitter's orientation; divider i lies after pane i. Main thread only.
 

@@ -1,5 +1,5 @@
 #pragma once
-// A timer with a next firing date, as the original's run-loop timers have them. It fires on the
+// A timer with a next firing date that callers can read and move. It fires on the
 // thread that made it (its QObject thread), which must run an event loop.
 //
 // - A scheduled timer first fires one interval after it is made.
@@ -37,7 +37,7 @@ public:
     void setFireDate(FireDate date);
     void setFireDateInSeconds(double secondsFromNow);
     void invalidate();
-    // Fires now, as the platform's fire does: a one-shot timer becomes invalid.
+    // Fires now, whatever the fire date: a one-shot timer has then done its work and becomes invalid.
     void fire();
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 // A tracking area: a rectangle of a view in which the pointer's entering, moving and leaving are
-// reported to an owner, as the platform's tracking areas do. Adding one turns on the view's mouse
+// reported to an owner. Adding one turns on the view's mouse
 // tracking. With InVisibleRect the area follows the view's visible rectangle, whatever rect says.
 // The owner receives nothing unless it answers the events (no operation of the application does,
 // so the events take Qt's ordinary route).

@@ -1,11 +1,12 @@
 #pragma once
-// Window styling in the platform's terms, realised with Qt window flags where the window system
-// allows it. The style mask and the title-bar settings are recorded on the window (so they can be
-// read back whatever the window system did with them):
+// Window styling as a style mask and title-bar settings, realised with Qt window flags where the
+// window system allows it. The style mask and the title-bar settings are recorded on the window
+// (so they can be read back whatever the window system did with them):
 // - Titled, Closable, Miniaturizable and Resizable map to Qt's title, close, minimise and maximise
 //   hints (a window that is not resizable gets a fixed size).
 // - FullSizeContentView and a transparent title bar need a window system that draws the content
-//   under its title bar (macOS); elsewhere they are recorded and the native title bar stays.
+//   under its title bar; X11 and Wayland decorations do not, so they are recorded and the native
+//   title bar stays.
 // - A hidden title leaves the title bar's text empty; the window title itself is kept.
 // - A window movable by its background starts a system move when the user drags a part of it that
 //   is no control (buttons, sliders, text fields, the GL preview and the like keep their drags).

@@ -264,7 +264,8 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
         // A re-encode that has already ended (or been replaced) gets no progress tick.
         if (m_movieWriter.get() != writer || writer->isFinished())
             return;
-        // The interval is the single-precision 0.3 widened to double, as the original gives it.
+        // 0.3 in single precision widened to double, so the interval is exactly that value
+        // (0.30000001192... s).
         m_timer = std::make_unique<platform::ui::Timer>(double(0.3f), true,
                                                         [this](platform::ui::Timer&) { updataProgress(); });
     }, Qt::QueuedConnection);

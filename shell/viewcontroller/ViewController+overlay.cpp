@@ -50,7 +50,7 @@ QWidget* ViewController::alterView()
     m_outProgress = makeCaptionButton(QStringLiteral("00%"), blur);
     m_outProgress->setObjectName(QStringLiteral("outProgress"));
     QFont percentFont = m_outProgress->font();
-    percentFont.setPixelSize(30);   // points of the original are logical pixels here
+    percentFont.setPixelSize(30);   // device-independent pixels, the same on every screen density
     m_outProgress->setFont(percentFont);
     platform::layout::makeConstraints(m_outProgress, [blur](ConstraintMaker& make) {
         make.center().equalTo(blur);

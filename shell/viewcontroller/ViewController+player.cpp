@@ -24,7 +24,7 @@ using platform::media::PlayerItemPtr;
 
 namespace {
 
-// Percent-decodes text once more, as the platform's decoding does: a "%" must be followed by two
+// Percent-decodes text once more, strictly: a "%" must be followed by two
 // hexadecimal digits and the bytes must make UTF-8, or there is no result.
 std::optional<QString> removingPercentEncoding(const QString& text)
 {
@@ -125,7 +125,8 @@ void ViewController::setupControl()
 platform::ui::Timer* ViewController::videoTimer()
 {
     if (!m_videoTimer) {
-        // The interval is the single-precision 0.1 widened to double, as the original gives it.
+        // 0.1 in single precision widened to double, so the interval is exactly that value
+        // (0.10000000149... s).
         m_videoTimer = std::make_unique<platform::ui::Timer>(double(0.1f), true,
                                                              [this](platform::ui::Timer&) { retrievingProgress(); });
     }

@@ -16,8 +16,8 @@
 // Threads: main thread only. The player item's status report may come on the item's own thread;
 // it reaches the controller through a queued connection.
 //
-// Of the platform protocols the original adopts, the split-view delegate is SplitViewDelegate; the
-// dragging destination, notification-centre and table protocols have no operation here.
+// The controller is the split view's delegate (SplitViewDelegate); dragging, notifications and
+// tables need no delegate operation of it.
 
 #include "platform/media/MediaTime.h"
 #include "platform/media/PlayerItem.h"
@@ -110,7 +110,7 @@ public:
     void lsViewGetFileURL(const QUrl& url) override;
     bool filterFileURL(const QUrl& url) const;
     void openFile(QObject* sender);
-    // The controller's handling of a mouse-up that reaches its view; clickCount as the platform
+    // The controller's handling of a mouse-up that reaches its view; clickCount as ClickCounter
     // counts clicks.
     void mouseUp(int clickCount);
 
