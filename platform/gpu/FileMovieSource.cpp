@@ -21,7 +21,19 @@ namespace {
 // next one decodes.
 constexpr int kFramesOnQueue = 2;
 constexpr auto kWaitSlice = std::chrono::milliseconds(2);
+
+// Whether a file read to its end is shorter than its index says (empty when it is whole): the
+// stream's last indexed sample lies past the file's end as it is now.
+QString cutShort(AVFormatContext* input, AVStream* stream)
+{
+    const int entries = avformat_index_get_entries_count(stream);
+    const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
+    const int64_t size = input->pb ? avio_size(input->pb) : -1;
+    if (!last || size < 0 || last->pos + last->size <= size)
+        return {};
+    return QStringLiteral("%1 bytes where its index needs %2").arg(size).arg(last->pos + last->size);
 }
+} // namespace
 
 FileMovieSource::FileMovieSource(ProcessingQueue& queue, const QUrl& url) : MovieSource(queue), m_url(url) {}
 
@@ -72,6 +84,24 @@ void FileMovieSource::stopReading()
     queue().runSync([] {});
 }
 
+QString FileMovieSource::errorText() const
+{
+    std::lock_guard lock(m_waitMutex);
+    return m_errorText;
+}
+
+void FileMovieSource::fail(const QString& reason)
+{
+    systemLog(platform::logExport(), QStringLiteral("Movie source: %1").arg(reason));
+    m_progress = 0.0f;
+    {
+        std::lock_guard lock(m_waitMutex);
+        m_errorText = reason;
+    }
+    if (m_failure)
+        m_failure(reason);
+}
+
 template <typename Ready>
 bool FileMovieSource::waitUntil(Ready ready)
 {
@@ -89,13 +119,13 @@ void FileMovieSource::run()
     QString error;
     media::InputFormatPtr input = media::openInput(m_url, &error);
     if (!input) {
-        systemLog(platform::logExport(), QStringLiteral("Movie source: cannot read %1: %2").arg(m_url.toString(), error));
+        fail(QStringLiteral("cannot read %1: %2").arg(m_url.toLocalFile(), error));
         return;
     }
     const int videoIndex = media::bestStream(input.get(), AVMEDIA_TYPE_VIDEO);
     int audioIndex = media::bestStream(input.get(), AVMEDIA_TYPE_AUDIO);
     if (videoIndex < 0) {
-        systemLog(platform::logExport(), QStringLiteral("Movie source: %1 has no video track").arg(m_url.toString()));
+        fail(QStringLiteral("%1 has no video track").arg(m_url.toLocalFile()));
         return;
     }
     if (m_audioTarget.expired())
@@ -108,7 +138,7 @@ void FileMovieSource::run()
     // Automatic threads: an export wants throughput, not first-frame latency.
     media::CodecContextPtr decoder = media::openDecoder(videoStream, 0, &error);
     if (!decoder) {
-        systemLog(platform::logExport(), QStringLiteral("Movie source: cannot decode the video of %1: %2").arg(m_url.toString(), error));
+        fail(QStringLiteral("cannot decode the video of %1: %2").arg(m_url.toLocalFile(), error));
         return;
     }
     int rc = 0;
@@ -201,9 +231,8 @@ void FileMovieSource::run()
         if (rc == AVERROR_EOF)
             break;
         if (rc < 0) {
-            // A damaged file ends here: what was read so far counts as read.
-            systemLog(platform::logExport(), QStringLiteral("Movie source: reading %1 stopped: %2").arg(m_url.toString(), media::avErrorText(rc)));
-            break;
+            fail(QStringLiteral("reading %1 failed: %2").arg(m_url.toLocalFile(), media::avErrorText(rc)));
+            return;
         }
         if (packet->stream_index == videoIndex) {
             // A decoder with frames waiting takes no packet: hand those on first, then retry.
@@ -229,6 +258,11 @@ void FileMovieSource::run()
         } else {
             av_packet_unref(packet.get());
         }
+    }
+    // The demuxer reports the end of a file cut short as its end: the index tells.
+    if (const QString cut = cutShort(input.get(), videoStream); !cut.isEmpty()) {
+        fail(QStringLiteral("%1 ends before its last frame: %2").arg(m_url.toLocalFile(), cut));
+        return;
     }
     avcodec_send_packet(decoder.get(), nullptr);
     if (!passDecodedFrames())

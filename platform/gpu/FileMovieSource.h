@@ -15,8 +15,10 @@
 //   file's duration (kept below 1 until the end);
 //   exactly 1 once every sample has been read.
 //
-// A file that cannot be read, or has no video track, is logged; its progress stays 0 and no end of
-// processing is signalled.
+// Failure: a file that cannot be opened or decoded, has no video track, fails to read part-way, or
+// turns out shorter than its own index says (cut short while it was read) ends the reading: it is
+// logged, the progress goes back to 0, no end of processing is signalled, and the failure block
+// runs once with the reason, on the source's thread.
 //
 // Ownership: the writers given for audio and synchronized encoding are watched, not owned; one
 // that goes away is simply no longer served. Destroying a source stops its reading at once and
@@ -24,9 +26,11 @@
 
 #include "platform/gpu/MovieSource.h"
 
+#include <QString>
 #include <QUrl>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,6 +50,11 @@ public:
     void setAudioEncodingTarget(const std::shared_ptr<MovieWriter>& writer);
     void enableSynchronizedEncodingUsingMovieWriter(const std::shared_ptr<MovieWriter>& writer);
 
+    // Set before startProcessing.
+    void setFailureBlock(std::function<void(const QString&)> failure) { m_failure = std::move(failure); }
+    // Why the reading failed (empty while it has not).
+    QString errorText() const;
+
     void startProcessing() override;
     void cancelProcessing() override;
 
@@ -57,15 +66,18 @@ private:
     template <typename Ready>
     bool waitUntil(Ready ready);
     void stopReading();
+    void fail(const QString& reason);
 
     const QUrl m_url;
     std::weak_ptr<MovieWriter> m_audioTarget;
     std::weak_ptr<MovieWriter> m_synchronizedWriter;
+    std::function<void(const QString&)> m_failure;
 
     std::atomic<float> m_progress{0.0f};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_framesOnQueue{0};
-    std::mutex m_waitMutex;
+    mutable std::mutex m_waitMutex;
+    QString m_errorText;
     std::condition_variable m_wake;
     std::thread m_thread;
 };

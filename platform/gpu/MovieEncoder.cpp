@@ -3,6 +3,8 @@
 #include "platform/media/RgbaToYuv.h"
 #include "platform/log/Log.h"
 
+#include <QFile>
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -29,21 +31,29 @@ MediaTime packetTime(const AVPacket* packet, AVRational timeBase)
 
 } // namespace
 
-MovieEncoder::MovieEncoder(const QString& path, QSize frameSize) : m_path(path), m_frameSize(frameSize)
+MovieEncoder::MovieEncoder(const QString& path, QSize frameSize)
+    : m_path(path), m_frameSize(frameSize), m_part(path)
 {
+    const QByteArray name = QFile::encodeName(m_part.path());
     AVFormatContext* raw = nullptr;
-    const QByteArray name = path.toUtf8();
-    int rc = avformat_alloc_output_context2(&raw, av_guess_format("mov", nullptr, nullptr), nullptr, name.constData());
-    m_output.reset(raw);
-    if (rc < 0 || !m_output) {
-        fail(QStringLiteral("cannot make a QuickTime muxer"), rc);
+    int rc = 0;
+    if (!m_part.isOpen()) {
+        fail(m_part.errorText());
     } else if (frameSize.isEmpty() || frameSize.width() % 2 || frameSize.height() % 2) {
-        systemLog(platform::logExport(), QStringLiteral("Movie writer: frame size %1x%2 is not an even, non-empty size")
-                      .arg(frameSize.width()).arg(frameSize.height()));
-    } else if ((rc = avio_open(&m_output->pb, name.constData(), AVIO_FLAG_WRITE)) < 0) {
-        fail(QStringLiteral("cannot create the file"), rc);
+        fail(QStringLiteral("frame size %1x%2 is not an even, non-empty size").arg(frameSize.width()).arg(frameSize.height()));
+    } else if ((rc = avformat_alloc_output_context2(&raw, av_guess_format("mov", nullptr, nullptr), nullptr,
+                                                    name.constData())) < 0 || !raw) {
+        fail(QStringLiteral("cannot make a QuickTime muxer"), rc);
     } else {
-        m_valid = true;
+        m_output.reset(raw);
+        if ((rc = avio_open(&m_output->pb, name.constData(), AVIO_FLAG_WRITE)) < 0)
+            fail(QStringLiteral("cannot create the file"), rc);
+        else
+            m_valid = true;
+    }
+    if (!m_valid) {
+        m_output.reset();
+        m_part.discard();
     }
     m_broken = !m_valid;
     m_thread = std::thread([this] { run(); });
@@ -51,13 +61,42 @@ MovieEncoder::MovieEncoder(const QString& path, QSize frameSize) : m_path(path),
 
 MovieEncoder::~MovieEncoder()
 {
-    finish();
+    cancel();
 }
 
 void MovieEncoder::fail(const QString& what, int errorCode)
 {
-    systemLog(platform::logExport(), QStringLiteral("Movie writer %1: %2: %3").arg(m_path, what, media::avErrorText(errorCode)));
+    fail(QStringLiteral("%1: %2").arg(what, media::avErrorText(errorCode)));
+}
+
+void MovieEncoder::fail(const QString& message)
+{
+    systemLog(platform::logExport(), QStringLiteral("Movie writer %1: %2").arg(m_path, message));
+    const bool first = !m_broken;
     m_broken = true;
+    std::function<void(const QString&)> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_errorText.isEmpty())
+            return;
+        m_errorText = message;
+        if (first && !m_cancelled)
+            handler = m_failureHandler;
+    }
+    if (handler)
+        handler(message);
+}
+
+void MovieEncoder::setFailureHandler(std::function<void(const QString&)> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_failureHandler = std::move(handler);
+}
+
+QString MovieEncoder::errorText() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_errorText;
 }
 
 void MovieEncoder::setAudioFormat(const AVCodecParameters* parameters, AVRational timeBase)
@@ -111,6 +150,12 @@ void MovieEncoder::finish()
         m_thread.join();
 }
 
+void MovieEncoder::cancel()
+{
+    m_cancelled = true;
+    finish();
+}
+
 void MovieEncoder::run()
 {
     for (;;) {
@@ -125,11 +170,14 @@ void MovieEncoder::run()
             closeFile();
             return;
         }
+        // A cancelled movie drops what is still queued.
         if (item.picture) {
-            handleVideo(std::move(item.picture), item.time);
+            if (!m_cancelled)
+                handleVideo(std::move(item.picture), item.time);
             --m_pendingVideo;
         } else if (item.packet) {
-            handleAudio(std::move(item.packet));
+            if (!m_cancelled)
+                handleAudio(std::move(item.packet));
             --m_pendingAudio;
         }
     }
@@ -180,8 +228,7 @@ bool MovieEncoder::startFile(AVRational frameRate)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {
-        systemLog(platform::logExport(), QStringLiteral("Movie writer %1: libx264 is not available").arg(m_path));
-        m_broken = true;
+        fail(QStringLiteral("libx264 is not available"));
         return false;
     }
     const MediaTime first = m_firstPicture ? m_firstPictureTime : MediaTime::zero();
@@ -214,24 +261,28 @@ bool MovieEncoder::startFile(AVRational frameRate)
     int rc = 0;
 
     AVRational audioTimeBase{0, 1};
+    bool audioAdded = true;
     {
         std::lock_guard lock(m_mutex);
         if (m_audioParameters) {
             m_audioStream = avformat_new_stream(m_output.get(), nullptr);
-            if (!m_audioStream || (rc = avcodec_parameters_copy(m_audioStream->codecpar, m_audioParameters.get())) < 0) {
-                fail(QStringLiteral("cannot add the audio track"), rc);
-                return false;
+            audioAdded = m_audioStream
+                && (rc = avcodec_parameters_copy(m_audioStream->codecpar, m_audioParameters.get())) >= 0;
+            if (audioAdded) {
+                m_audioStream->codecpar->codec_tag = 0;
+                m_audioStream->time_base = m_audioTimeBase;
+                audioTimeBase = m_audioTimeBase;
             }
-            m_audioStream->codecpar->codec_tag = 0;
-            m_audioStream->time_base = m_audioTimeBase;
-            audioTimeBase = m_audioTimeBase;
         }
+    }
+    if (!audioAdded) {
+        fail(QStringLiteral("cannot add the audio track"), rc);
+        return false;
     }
 
     m_yuv = media::makeFrame();
     if (!m_yuv) {
-        systemLog(platform::logExport(), QStringLiteral("Movie writer %1: cannot convert pictures for the encoder").arg(m_path));
-        m_broken = true;
+        fail(QStringLiteral("cannot convert pictures for the encoder"));
         return false;
     }
     m_yuv->format = AV_PIX_FMT_YUV420P;
@@ -350,25 +401,37 @@ void MovieEncoder::writeAudio(media::PacketPtr packet)
 
 void MovieEncoder::closeFile()
 {
-    if (!m_valid)
-        return;
-    if (!m_broken && !m_headerWritten) {
-        // One picture or none: the file still gets its header and its one frame.
-        if (startFile(AVRational{30, 1}) && m_firstPicture)
-            encodePicture(m_firstPicture.get(), m_firstPictureTime);
-        m_firstPicture.reset();
+    if (m_valid && !m_cancelled) {
+        if (!m_broken && !m_headerWritten) {
+            // One picture or none: the file still gets its header and its one frame.
+            if (startFile(AVRational{30, 1}) && m_firstPicture)
+                encodePicture(m_firstPicture.get(), m_firstPictureTime);
+        }
+        if (!m_broken && m_video) {
+            if (const int rc = avcodec_send_frame(m_video.get(), nullptr); rc < 0)
+                fail(QStringLiteral("cannot flush the encoder"), rc);
+            else
+                drainEncoder();
+        }
+        if (!m_broken && m_headerWritten) {
+            if (const int rc = av_write_trailer(m_output.get()); rc < 0)
+                fail(QStringLiteral("cannot finish the file"), rc);
+        }
+        if (m_output && m_output->pb) {
+            if (const int rc = avio_closep(&m_output->pb); rc < 0)
+                fail(QStringLiteral("cannot finish the file"), rc);
+        }
+        if (!m_broken && !m_part.commit())
+            fail(m_part.errorText());
+        m_complete = !m_broken;
     }
-    if (!m_broken && m_video) {
-        if (const int rc = avcodec_send_frame(m_video.get(), nullptr); rc < 0)
-            fail(QStringLiteral("cannot flush the encoder"), rc);
-        else
-            drainEncoder();
-    }
-    if (m_headerWritten) {
-        if (const int rc = av_write_trailer(m_output.get()); rc < 0)
-            fail(QStringLiteral("cannot finish the file"), rc);
-    }
-    m_output.reset();   // closes the file
+    m_output.reset();
+    m_part.discard();   // nothing once committed
+    // The encoder and its pictures are large: they go now, not with the writer.
+    m_video.reset();
+    m_yuv.reset();
+    m_firstPicture.reset();
+    m_earlyAudio.clear();
 }
 
 } // namespace platform::gpu

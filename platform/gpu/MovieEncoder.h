@@ -5,7 +5,13 @@
 // The file: QuickTime ("mov") whatever the path's extension; one H.264 track at exactly the frame
 // size; optionally one audio track copied from the source (passthrough); fragmented every second
 // (an empty moov first, then one fragment per second), so a file cut off mid-way still plays up to
-// its last complete fragment.
+// its last complete fragment. It is written under a part name beside the path and renamed onto it
+// only when finished whole (see PartFile): a failed or cancelled movie leaves nothing at the path
+// and a file already there as it was.
+//
+// Failure: the first error that spoils the movie (a write, the encoder, the trailer, the rename)
+// is logged, kept in errorText() and handed once to the failure handler, on the encoder's thread;
+// everything after it is dropped.
 //
 // Times: each picture keeps its presentation time. The session starts at the earliest sample of
 // the start (the first picture and the audio that came before it): that time becomes 0 in the file.
@@ -14,17 +20,20 @@
 //
 // Threads: every member may be called from any thread. The appends never block; the caller keeps
 // the queue short by asking pendingVideo()/pendingAudio(). finish() waits until everything queued
-// has been written and the file is closed; it is idempotent.
+// has been written and the file is closed; it is idempotent. cancel() drops what is queued and
+// removes the part file; after either, isComplete() tells whether the movie is at its path.
 
 #include "platform/media/FFmpeg.h"
 #include "platform/media/FrameConverter.h"
 #include "platform/media/MediaTime.h"
+#include "platform/media/PartFile.h"
 
 #include <QSize>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,8 +47,13 @@ public:
     MovieEncoder(const MovieEncoder&) = delete;
     MovieEncoder& operator=(const MovieEncoder&) = delete;
 
-    // False when the file could not be created (logged); appends are then dropped.
+    // False when the file could not be created (logged, errorText()); appends are then dropped.
     bool isValid() const { return m_valid; }
+    // Set before the first append; runs at most once, on the encoder's thread.
+    void setFailureHandler(std::function<void(const QString&)> handler);
+    QString errorText() const;
+    // True once finish() has put the whole movie at its path.
+    bool isComplete() const { return m_complete; }
     QSize frameSize() const { return m_frameSize; }
 
     // Gives the movie its audio track: the source track's parameters and time base. Must come
@@ -55,6 +69,7 @@ public:
     int pendingAudio() const { return m_pendingAudio; }
 
     void finish();
+    void cancel();
 
 private:
     struct Item {
@@ -72,10 +87,14 @@ private:
     void writeAudio(media::PacketPtr packet);
     void closeFile();
     void fail(const QString& what, int errorCode);
+    void fail(const QString& message);
 
     const QString m_path;
     const QSize m_frameSize;
+    media::PartFile m_part;
     bool m_valid = false;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_complete{false};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -85,6 +104,8 @@ private:
     media::CodecParametersPtr m_audioParameters;
     AVRational m_audioTimeBase{0, 1};
     bool m_finishing = false;
+    QString m_errorText;
+    std::function<void(const QString&)> m_failureHandler;
     std::thread m_thread;
 
     // Encoder thread only.

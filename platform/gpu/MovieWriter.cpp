@@ -36,7 +36,6 @@ MovieWriter::MovieWriter(ProcessingQueue& queue, const QString& path, QSize fram
         m_mainThreadContext->moveToThread(QCoreApplication::instance()->thread());
     if (!m_encoder->isValid()) {
         m_state = State::Finished;
-        m_finishRequested = true;
         m_finished = true;
     }
 }
@@ -44,14 +43,7 @@ MovieWriter::MovieWriter(ProcessingQueue& queue, const QString& path, QSize fram
 MovieWriter::~MovieWriter()
 {
     detachFromAllOutputs();
-    if (!m_finishRequested.exchange(true))
-        finishNow();
-    m_queue.runSync([this] { m_scalePass.reset(); });
-    m_readback->runSync([this] {
-        if (QOpenGLExtraFunctions* f = m_readback->gl())
-            f->glDeleteFramebuffers(1, &m_readFramebuffer);
-        m_pictureBuffers.reset();
-    });
+    end(Ending::Cancel);
     // The last handle may go on a source's thread; the read-back queue's surface must be
     // destroyed on the main thread, and nothing of this writer is left in the queue now.
     if (!onMainThread() && QCoreApplication::instance())
@@ -139,22 +131,56 @@ void MovieWriter::endProcessing()
 
 void MovieWriter::finishRecording()
 {
-    if (m_finishRequested.exchange(true))
+    if (m_finished)
         return;
     if (onMainThread() || !QCoreApplication::instance()) {
-        finishNow();
+        end(Ending::Finish);
         return;
     }
-    QMetaObject::invokeMethod(m_mainThreadContext.get(), [this] { finishNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_mainThreadContext.get(), [this] { end(Ending::Finish); }, Qt::QueuedConnection);
 }
 
-void MovieWriter::finishNow()
+void MovieWriter::cancelRecording()
 {
+    end(Ending::Cancel);
+}
+
+bool MovieWriter::isCompleted() const
+{
+    return m_finished && m_encoder->isComplete();
+}
+
+QString MovieWriter::errorText() const
+{
+    return m_encoder->errorText();
+}
+
+void MovieWriter::setFailureBlock(std::function<void(const QString&)> failure)
+{
+    m_encoder->setFailureHandler(std::move(failure));
+}
+
+void MovieWriter::end(Ending ending)
+{
+    std::lock_guard lock(m_endMutex);
+    if (m_finished)
+        return;
     // Once the processing queue has run this, no frame goes to the read-back any more; once the
     // read-back has run its empty task, every frame is with the encoder.
     m_queue.runSync([this] { m_state = State::Finished; });
     m_readback->runSync([] {});
-    m_encoder->finish();
+    if (ending == Ending::Finish)
+        m_encoder->finish();
+    else
+        m_encoder->cancel();
+    // What only frames needed goes now: a writer is often kept well after its movie has ended.
+    m_queue.runSync([this] { m_scalePass.reset(); });
+    m_readback->runSync([this] {
+        if (QOpenGLExtraFunctions* f = m_readback->gl())
+            f->glDeleteFramebuffers(1, &m_readFramebuffer);
+        m_readFramebuffer = 0;
+        m_pictureBuffers.reset();
+    });
     m_finished = true;
 }
 

@@ -9,10 +9,16 @@
 // reads the pixels. With a software renderer reading back means waiting for the rendering, and
 // this way the processing queue goes on with the next frame meanwhile.
 //
-// Life: made on the main thread, on a path and a frame size (the file is created at once; a
-// failure is logged and the writer then drops everything) -> startRecording -> frames and audio
-// -> finishRecording. Frames that arrive before startRecording or after finishRecording are left
-// out.
+// Life: made on the main thread, on a path and a frame size (the part file beside the path is
+// created at once; a failure is logged, kept in errorText() and the writer then drops everything)
+// -> startRecording -> frames and audio -> finishRecording, which puts the finished movie at the
+// path, or cancelRecording, which leaves nothing there. Frames that arrive before startRecording or
+// after the end are left out. A writer released unfinished is cancelled: an earlier file at the
+// path stays as it was.
+//
+// Failure: a write that fails (a full disk, a file grown past its limit) or an encoder error
+// spoils the movie; the failure block then runs once, on the encoder's thread, with the reason,
+// and finishing leaves nothing at the path. isCompleted() is true only for a movie put in place.
 //
 // Audio: with passthrough on, a source that is told to use this writer as its audio target calls
 // setHasAudioTrack (which gives the writer its audio input, passthrough as set at that moment),
@@ -26,11 +32,12 @@
 // End of processing: runs the completion block once, on the signalling thread (with none set, it
 // finishes recording).
 //
-// finishRecording: at most once in the writer's life. On the main thread it marks the inputs
-// finished and finishes the file before returning (waiting for the processing queue, the
-// read-back and the encoder). From any other thread it only queues that work onto the main
-// thread: waiting there could deadlock against a detach on the main thread, which waits for the
-// processing queue.
+// finishRecording and cancelRecording: the first of them ends the writer. On the main thread
+// finishRecording marks the inputs finished and finishes the file before returning (waiting for the
+// processing queue, the read-back and the encoder); from any other thread it only queues that work
+// onto the main thread (waiting there could deadlock against a detach on the main thread, which
+// waits for the processing queue), and a later call on the main thread does it at once.
+// cancelRecording ends the writer at once from any thread but the processing queue's own.
 //
 // Threads: frames arrive on the processing queue; the other members may be called from any
 // thread, and the last handle may be released on any thread.
@@ -71,10 +78,17 @@ public:
 
     void startRecording();
     void finishRecording();
-    // True once the file has been finished (or could never be written).
+    void cancelRecording();
+    // True once the writer has ended: finished, cancelled, or never able to write.
     bool isFinished() const { return m_finished; }
+    // True once the whole movie is at its path.
+    bool isCompleted() const;
+    // Why the movie could not be written (empty while nothing went wrong).
+    QString errorText() const;
 
     void setCompletionBlock(std::function<void()> completion);
+    // Set before startRecording; see Failure above.
+    void setFailureBlock(std::function<void(const QString&)> failure);
 
     void newFrame(const GpuFramePtr& frame) override;
     QSize stretchedFrameSize() const override { return m_frameSize; }
@@ -83,7 +97,8 @@ public:
 private:
     enum class State { Idle, Recording, Finished };
     int videoInFlight() const;
-    void finishNow();
+    enum class Ending { Finish, Cancel };
+    void end(Ending ending);
     void readBack(const GpuFramePtr& frame, void* fence, media::MediaTime time);   // read-back queue
     media::FramePtr makePicture();                                                 // read-back queue
 
@@ -96,7 +111,7 @@ private:
     std::atomic<State> m_state{State::Idle};
     std::atomic<bool> m_passthroughAudio{false};
     std::atomic<bool> m_hasAudioTrack{false};
-    std::atomic<bool> m_finishRequested{false};
+    std::mutex m_endMutex;   // one ending at a time
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_completionRun{false};
     std::atomic<int> m_readbacksInFlight{0};

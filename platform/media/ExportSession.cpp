@@ -2,17 +2,14 @@
 
 #include "platform/media/ExportAudioTrack.h"
 #include "platform/media/ExportVideoTrack.h"
+#include "platform/media/PartFile.h"
 #include "platform/media/SameFile.h"
 #include "platform/log/Log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -66,6 +63,12 @@ ExportSession::~ExportSession()
     }
     m_cancelRequested = true;
     m_thread.join();
+}
+
+void ExportSession::waitUntilFinished()
+{
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 QString ExportSession::errorText() const
@@ -133,15 +136,12 @@ ExportSession::Status ExportSession::exportFile(QString* error)
         }
 
     // Written beside the output and renamed onto it at the end, so that a failure leaves nothing there.
-    const QFileInfo outputInfo(outputPath);
-    QTemporaryFile temporary(outputInfo.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(outputInfo.fileName())));
-    temporary.setAutoRemove(true);
-    if (!temporary.open()) {
-        *error = QStringLiteral("cannot write in %1: %2").arg(outputInfo.absolutePath(), temporary.errorString());
+    PartFile part(outputPath);
+    if (!part.isOpen()) {
+        *error = part.errorText();
         return Status::Failed;
     }
-    const QByteArray temporaryPath = QFile::encodeName(temporary.fileName());
-    temporary.close();
+    const QByteArray temporaryPath = QFile::encodeName(part.path());
 
     AVFormatContext* rawOutput = nullptr;
     int rc = avformat_alloc_output_context2(&rawOutput, nullptr, "mp4", temporaryPath.constData());
@@ -239,12 +239,15 @@ ExportSession::Status ExportSession::exportFile(QString* error)
         *error = QStringLiteral("cannot finish the file: %1").arg(avErrorText(rc));
         return Status::Failed;
     }
-    output.reset(); // closes the file
-    if (std::rename(temporaryPath.constData(), QFile::encodeName(outputPath).constData()) != 0) {
-        *error = QStringLiteral("cannot move the finished file to %1: %2").arg(outputPath, QString::fromLocal8Bit(strerror(errno)));
+    rc = avio_closep(&output->pb);
+    if (rc < 0) {
+        *error = QStringLiteral("cannot finish the file: %1").arg(avErrorText(rc));
         return Status::Failed;
     }
-    temporary.setAutoRemove(false); // it is the output now
+    if (!part.commit()) {
+        *error = part.errorText();
+        return Status::Failed;
+    }
     return Status::Completed;
 }
 

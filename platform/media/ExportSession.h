@@ -9,9 +9,9 @@
 // The composition's first video track and first audio track are exported, each from its first
 // segment; an empty track is skipped; a composition without segments fails.
 //
-// Files: the output is written to a temporary file beside the output path and renamed onto it on
-// success (replacing a file there); on failure or cancellation nothing is left at the output path
-// (a file already there stays as it was). An output path that is the file of a source of the
+// Files: the output is written to a part file beside the output path and renamed onto it on
+// success (replacing a file there, see PartFile); on failure or cancellation nothing is left at the
+// output path (a file already there stays as it was). An output path that is the file of a source of the
 // composition is refused.
 //
 // Threads: configure, then call exportAsynchronously once, from one thread. The work and the
@@ -60,6 +60,9 @@ public:
     void exportAsynchronously(std::function<void()> completion);
     // Asks a running export to stop; it ends Cancelled.
     void cancelExport() { m_cancelRequested = true; }
+    // Waits until the export has ended and its completion has run (at once when none was started).
+    // Not from the completion itself; the caller keeps the session alive meanwhile.
+    void waitUntilFinished();
 
     Status status() const { return m_status.load(std::memory_order_acquire); }
     // From 0 to 1, exactly 1 once completed.

@@ -12,13 +12,10 @@ QMessageBox* showAlertSheet(QWidget* window, const QString& text, const QString&
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
     box->setObjectName(QStringLiteral("alertSheet"));
-    // The title is the alert's message text (bold line); the text is its informative text.
-    if (title.isEmpty()) {
-        box->setText(text);
-    } else {
-        box->setText(title);
-        box->setInformativeText(text);
-    }
+    // The title is the alert's message text (bold line), empty when none is given; the text is
+    // always its informative text.
+    box->setText(title);
+    box->setInformativeText(text);
     box->setStandardButtons(QMessageBox::Ok);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     box->open();

@@ -12,12 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
+#include <atomic>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace platform::gpu;
 using platform::media::MediaTime;
@@ -175,9 +180,10 @@ TEST_F(MovieExport, invalidAndRepeatedTimesAreLeftOut)
     EXPECT_EQ(probe.height, 240);
 }
 
-// A source's thread may hold the writer's last handle: the writer then finishes its file there,
-// and its read-back GL thread is taken down on the main thread afterwards.
-TEST_F(MovieExport, aWriterReleasedOnAnotherThreadFinishesItsFile)
+// A source's thread may hold the writer's last handle: a writer released unfinished there is
+// cancelled, leaving nothing at its path, and its read-back GL thread is taken down on the main
+// thread afterwards.
+TEST_F(MovieExport, aWriterReleasedUnfinishedOnAnotherThreadLeavesNothing)
 {
     const QString out = path(QStringLiteral("released.mov"));
     auto writer = std::make_shared<MovieWriter>(gputest::queue(), out, QSize(320, 240));
@@ -191,8 +197,70 @@ TEST_F(MovieExport, aWriterReleasedOnAnotherThreadFinishesItsFile)
         }
     }
     std::thread([last = std::move(writer)]() mutable { last.reset(); }).join();
-    QTest::qWait(50);   // the queued clean-up of the read-back queue
-    EXPECT_EQ(gputest::probeMovie(out).decodedFrames, 10);
+    QCoreApplication::sendPostedEvents();   // the queued clean-up of the read-back queue
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The movie is written beside its path and takes its place only when finished whole: an earlier
+// file there is replaced by a finished movie (which has a new file's mode) and kept by a cancelled
+// one; a folder that does not exist fails at once, with the reason.
+TEST_F(MovieExport, aMovieReplacesTheFileAtItsPathOnlyWhenFinished)
+{
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "finished" : "cancelled");
+        const QString out = path(finish ? QStringLiteral("finished.mov") : QStringLiteral("cancelled.mov"));
+        {
+            QFile earlier(out);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+            ASSERT_TRUE(earlier.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        }
+        MovieWriter writer(gputest::queue(), out, QSize(320, 240));
+        ImageInput input(gputest::queue());
+        input.addTarget(&writer);
+        writer.startRecording();
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return writer.isReadyForMoreVideo(); }, 5000));
+            input.processImage(gputest::filled(QSize(320, 240), Qt::green), MediaTime::make(i, 30));
+        }
+        const QStringList beside = QDir(m_dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(beside.size(), 1);
+        QFile read(out);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), QByteArray("earlier"));
+        read.close();
+        if (finish)
+            writer.finishRecording();
+        else
+            writer.cancelRecording();
+        EXPECT_TRUE(writer.isFinished());
+        EXPECT_EQ(writer.isCompleted(), finish);
+        EXPECT_TRUE(writer.errorText().isEmpty());
+        EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden), QStringList());
+        if (finish) {
+            EXPECT_EQ(gputest::probeMovie(out).decodedFrames, 10);
+            // A new file's mode: 0666 less the umask (read without changing it).
+            QFile status(QStringLiteral("/proc/self/status"));
+            ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+            const QByteArray text = status.readAll();
+            const int at = text.indexOf("Umask:");
+            ASSERT_GE(at, 0);
+            const mode_t mask = mode_t(text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().toUInt(nullptr, 8));
+            struct stat info {};
+            ASSERT_EQ(stat(QFile::encodeName(out).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+        } else {
+            ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+            EXPECT_EQ(read.readAll(), QByteArray("earlier"));
+        }
+    }
+
+    MovieWriter nowhere(gputest::queue(), path(QStringLiteral("missing/out.mov")), QSize(320, 240));
+    EXPECT_TRUE(nowhere.isFinished());
+    EXPECT_FALSE(nowhere.isCompleted());
+    EXPECT_TRUE(nowhere.errorText().contains(QStringLiteral("No such file or directory")))
+        << nowhere.errorText().toStdString();
 }
 
 // The file is written in one-second fragments: a copy cut off part-way (as a crash would leave
@@ -250,7 +318,9 @@ TEST_F(MovieExport, progressRunsFromZeroToExactlyOne)
     EXPECT_NE(target.lastEndThread(), QThread::currentThread());   // signalled on the queue
 }
 
-TEST_F(MovieExport, anUnreadableFileStaysAtZeroAndSignalsNothing)
+// A file that cannot be read fails at once: the failure block gets the reason (on the source's
+// thread), the progress stays 0 and no end of processing is signalled.
+TEST_F(MovieExport, anUnreadableFileFailsWithItsReasonAndSignalsNothing)
 {
     const QString fake = path(QStringLiteral("fake.mp4"));
     QFile file(fake);
@@ -260,10 +330,15 @@ TEST_F(MovieExport, anUnreadableFileStaysAtZeroAndSignalsNothing)
     FileMovieSource source(gputest::queue(), QUrl::fromLocalFile(fake));
     gputest::RecordingTarget target;
     source.addTarget(&target);
+    std::atomic<int> failures{0};
+    source.setFailureBlock([&](const QString&) { ++failures; });
     source.startProcessing();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures == 1; }, 10000));
+    EXPECT_TRUE(source.errorText().contains(QStringLiteral("cannot read"))) << source.errorText().toStdString();
     EXPECT_EQ(source.progress(), 0.0f);
+    gputest::queue().runSync([] {});
     EXPECT_EQ(target.endCount(), 0);
+    EXPECT_EQ(failures, 1);
 }
 
 TEST_F(MovieExport, cancelStopsFramesSignalsTheEndAndKeepsTargets)

@@ -1,12 +1,14 @@
 // The window's platform pieces: timers with fire dates, the double-valued bar, the constraint
-// helper, click counting and the split view's dividers.
+// helper, click counting, the split view's dividers and the alert sheet's slots.
 #include "platform/layout/Constraints.h"
+#include "platform/ui/AlertSheet.h"
 #include "platform/ui/ClickCounter.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/SplitView.h"
 #include "platform/ui/Timer.h"
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -141,4 +143,21 @@ TEST(SplitViewTest, DividerAtTheFullWidthCollapsesTheSecondPane)
     split.setPositionOfDividerAtIndex(600, 0);
     EXPECT_EQ(split.sizes().value(1), 0);
     EXPECT_GT(split.sizes().value(0), 550);
+}
+
+// The text always goes to the informative slot; the title, or nothing, to the message slot.
+TEST(AlertSheetTest, TheTextIsInformativeWithOrWithoutATitle)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case { QString text, title; };
+    for (const Case& c : {Case{QStringLiteral("导出成功"), QString()}, Case{QStringLiteral("导出失败"), QStringLiteral("提示")}}) {
+        QMessageBox* box = showAlertSheet(&window, c.text, c.title);
+        EXPECT_EQ(box->text(), c.title);
+        EXPECT_EQ(box->informativeText(), c.text);
+        EXPECT_EQ(box->parentWidget(), &window);
+        box->close();
+    }
 }
