@@ -50,6 +50,14 @@ void WindowController::windowDidEnterFullScreen(QObject*)
 {
 }
 
+void WindowController::windowWillClose(QObject*)
+{
+    // Closing the window quits the application: an export still running is cancelled, not left
+    // to finish (or half-finish) behind it.
+    if (m_contentViewController)
+        m_contentViewController->cancelRunningExport();
+}
+
 void WindowController::showWindow()
 {
     m_window->show();
@@ -64,6 +72,8 @@ QObject* WindowController::windowDelegate(const QWidget* window)
 
 bool WindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_window.get() && event->type() == QEvent::Close)
+        windowWillClose(m_window.get());
     if (watched == m_window.get() && event->type() == QEvent::WindowStateChange) {
         auto* change = static_cast<QWindowStateChangeEvent*>(event);
         if (m_window->isFullScreen() && !(change->oldState() & Qt::WindowFullScreen))

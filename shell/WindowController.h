@@ -28,6 +28,8 @@ public:
     void windowDidLoad();
     // Window-delegate message: the window has entered full screen. Nothing to do.
     void windowDidEnterFullScreen(QObject* notification);
+    // Window-delegate message: the window is closing; a running export is cancelled.
+    void windowWillClose(QObject* notification);
 
     void showWindow();
 

@@ -170,7 +170,7 @@ void ViewController::saveVideoToPath(const QString& path)
     m_runningExport->session = session;
     if (route == ExportRoute::Trim) {
         systemLog(platform::logExport(), QStringLiteral("homePath = %1").arg(QDir::homePath()));
-        QFile::remove(path);
+        // An earlier file at the path stays until the session renames its finished file onto it.
         session->setOutputUrl(QUrl::fromLocalFile(path));
     } else {
         session->setOutputUrl(clipUrl());
@@ -243,15 +243,28 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
     m_filter->addTarget(gpuView());
     m_movieFile->setRunBenchmark(true);
     m_movieFile->setPlayAtActualSpeed(false);
-    QFile::remove(savePath);
+    // The writer works on a part file beside the path: an earlier file there stays until the new
+    // one is finished whole and renamed onto it.
     m_movieWriter = std::make_shared<platform::gpu::MovieWriter>(*m_processingQueue, savePath,
                                                                    platform::media::presetFrameSize1280x720);
     if (m_movieWriter->isFinished()) {
-        // The file could not be created (logged by the writer): nothing would ever be written.
+        // The file could not be created: nothing would ever be written.
         if (m_runningExport)
-            exportFailed(QStringLiteral("无法写入文件 %1").arg(savePath));
+            exportFailed(m_movieWriter->errorText());
         return;
     }
+    const std::weak_ptr<platform::gpu::MovieWriter> thisWriter = m_movieWriter;
+    // A failure of the reading or the writing ends this re-encode at once, on the main thread.
+    const QPointer<ViewController> self(this);
+    const auto failed = [self, thisWriter](const QString& reason) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, thisWriter, reason] {
+            const auto writer = thisWriter.lock();
+            if (self && writer && self->m_movieWriter == writer && self->isExporting() && !writer->isCompleted())
+                self->exportFailed(reason);
+        }, Qt::QueuedConnection);
+    };
+    m_movieFile->setFailureBlock(failed);
+    m_movieWriter->setFailureBlock(failed);
     m_filter->addTarget(m_movieWriter.get());
     m_movieWriter->setShouldPassthroughAudio(true);
     m_movieFile->setAudioEncodingTarget(m_movieWriter);
@@ -259,10 +272,10 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
     m_movieFile->startProcessing();
     m_movieWriter->startRecording();
 
-    platform::gpu::MovieWriter* writer = m_movieWriter.get();
-    QMetaObject::invokeMethod(this, [this, writer] {
+    QMetaObject::invokeMethod(this, [this, thisWriter] {
         // A re-encode that has already ended (or been replaced) gets no progress tick.
-        if (m_movieWriter.get() != writer || writer->isFinished())
+        const auto writer = thisWriter.lock();
+        if (!writer || m_movieWriter != writer || writer->isFinished())
             return;
         // 0.3 in single precision widened to double, so the interval is exactly that value
         // (0.30000001192... s).
@@ -271,12 +284,13 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
     }, Qt::QueuedConnection);
 
     // Runs once, inside the first detach of the writer (or at the filter's end of processing).
+    platform::gpu::MovieWriter* writer = m_movieWriter.get();
     platform::gpu::FilterStage* filter = m_filter.get();
-    m_movieWriter->setCompletionBlock([this, writer, filter] {
+    m_movieWriter->setCompletionBlock([this, writer, thisWriter, filter] {
         filter->removeTarget(writer);
         writer->finishRecording();
-        QMetaObject::invokeMethod(this, [this, writer] {
-            if (m_movieWriter.get() != writer)
+        QMetaObject::invokeMethod(this, [this, thisWriter] {
+            if (thisWriter.expired() || m_movieWriter != thisWriter.lock())
                 return;
             if (m_timer)
                 m_timer->invalidate();
@@ -302,6 +316,9 @@ void ViewController::updataProgress()
     progressLabel()->setText(QStringLiteral("00%"));
     if (m_timer)
         m_timer->invalidate();
+    // The file was finished inside the detach: one that could not be is this export's failure.
+    if (const auto failure = reencodeFailure())
+        exportFailed(*failure);
 }
 
 // ---- refusals and failures ----
@@ -331,12 +348,53 @@ bool ViewController::refuseExportTo(const QString& path)
     return true;
 }
 
+// Why the running export's re-encode left no complete file, once its writer has ended; nothing
+// when the file is complete or the running export has no re-encode.
+std::optional<QString> ViewController::reencodeFailure()
+{
+    if (!m_runningExport || !m_runningExport->reencoding || !m_movieWriter)
+        return std::nullopt;
+    m_movieWriter->finishRecording();   // a finish queued from another thread is done now
+    if (m_movieWriter->isCompleted())
+        return std::nullopt;
+    return m_movieWriter->errorText();
+}
+
+// Stops whatever of the running export still works and removes its part files: an export that
+// does not finish leaves nothing of its own, and a file that was at its path stays as it was.
+void ViewController::abandonRunningExport(SourceOnAbandon source)
+{
+    if (!m_runningExport)
+        return;
+    if (const auto& session = m_runningExport->session) {
+        session->cancelExport();
+        session->waitUntilFinished();
+    }
+    if (!m_runningExport->reencoding)
+        return;
+    if (m_movieWriter)
+        m_movieWriter->cancelRecording();
+    if (m_movieFile && source == SourceOnAbandon::Stop)
+        m_movieFile->cancelProcessing();
+}
+
 // A failed export is told at once and ends like any other: the overlay goes, the watchdog stops.
 void ViewController::exportFailed(const QString& errorText)
 {
     const QString text = errorText.isEmpty() ? QStringLiteral("导出失败")
                                              : QStringLiteral("导出失败\n%1").arg(errorText);
+    abandonRunningExport(SourceOnAbandon::Stop);
     exportCleanUp();
     stopWatchdog();
     showAlertSheet(m_view, text, alertTitle);
+}
+
+void ViewController::cancelRunningExport()
+{
+    if (!m_runningExport)
+        return;
+    systemLog(platform::logExport(), QStringLiteral("The running export is cancelled"));
+    abandonRunningExport(SourceOnAbandon::Stop);
+    exportCleanUp();
+    stopWatchdog();
 }

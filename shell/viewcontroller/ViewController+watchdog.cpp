@@ -1,7 +1,8 @@
 // ViewController: the export watchdog. Once a second it looks at the running export's progress:
-// done, it ends the export with "导出成功"; no progress after about a minute, or under 60 % after
-// about three, it ends it with the time-out message. It never cancels the export's source; its
-// clean-up detaches the writer, which finishes the file with what it has received.
+// done, it ends the export with "导出成功" once the file is complete; no progress after about a
+// minute, or under 60 % after about three, it ends it with the time-out message. It never cancels
+// the export's source; a timed-out export's writer is cancelled, so that nothing half-made is
+// left at the path.
 #include "shell/viewcontroller/ViewController.h"
 
 #include "engine/ExportRules.h"
@@ -68,13 +69,21 @@ void ViewController::updaTimeOutput()
     case WatchdogOutcome::None:
         break;
     case WatchdogOutcome::TimedOut:
+        // A timed-out export is not finished: its part file goes, an earlier file stays. Its
+        // source is not cancelled and reads on into the preview.
+        abandonRunningExport(SourceOnAbandon::ReadOn);
         exportCleanUp();
         stopWatchdog();
         platform::ui::showAlertSheet(m_view, QStringLiteral("导出超时,视频过长或格式不支持"), QStringLiteral("提示"));
         break;
     case WatchdogOutcome::Succeeded:
-        platform::ui::showAlertSheet(m_view, QStringLiteral("导出成功"));
+        // The file is finished inside the clean-up's detach; success is told only for a complete one.
         exportCleanUp();
+        if (const auto failure = reencodeFailure()) {
+            exportFailed(*failure);
+            break;
+        }
+        platform::ui::showAlertSheet(m_view, QStringLiteral("导出成功"));
         stopWatchdog();
         progressLabel()->setText(QStringLiteral("00%"));
         break;

@@ -52,6 +52,9 @@ ViewController::ViewController(QObject* parent)
 
 ViewController::~ViewController()
 {
+    // An export that has not ended is cancelled first: it leaves nothing behind and nothing of it
+    // runs on while the application goes.
+    cancelRunningExport();
     // Stop everything that delivers frames or reports before the objects it reaches go away:
     // the sources, then the player and its items, then the view (and its preview), and the queue
     // last of all.

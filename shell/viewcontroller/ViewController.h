@@ -39,6 +39,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMouseEvent;
@@ -161,6 +162,8 @@ public:
     bool isExporting() const { return m_runningExport != nullptr; }
     // The running export's progress as the watchdog reads it (see +watchdog.cpp).
     float exportProgress() const;
+    // Ends a running export for good (the window closes): nothing of it runs on or is left behind.
+    void cancelRunningExport();
 
     // ---- popovers and skin (later) ----
     void handleToolBox(QObject* sender);
@@ -258,6 +261,9 @@ private:
     bool refuseWhileExporting();
     bool refuseExportTo(const QString& path);
     void exportFailed(const QString& errorText);
+    enum class SourceOnAbandon { Stop, ReadOn };
+    void abandonRunningExport(SourceOnAbandon source);
+    std::optional<QString> reencodeFailure();
     void exportCleanUp();
     void stopWatchdog();
 

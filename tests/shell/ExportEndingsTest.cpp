@@ -93,27 +93,22 @@ TEST_F(ExportTest, ProgressTickAndWatchdogMeetTheEndInEitherOrder)
     EXPECT_EQ(second.audioPackets, read.audioPackets);
 }
 
-// A source that never reads times out on the 61st tick, not the 60th, and leaves a file without
-// frames; the export's source is not cancelled.
-TEST_F(ExportTest, UnreadableSourceTimesOutOnThe61stTick)
+// An export whose progress stays at 0 times out on the 61st tick, not the 60th, and leaves nothing
+// at its path; the export's source is not cancelled.
+TEST_F(ExportTest, NoProgressTimesOutOnThe61stTickAndLeavesNothing)
 {
-    const QString fake = out(QStringLiteral("fake.mp4"));
-    {
-        QFile file(fake);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
-    }
-    vc().setCurrentURL(QUrl::fromLocalFile(fake));
-    vc().changeFilterWithButtonTag(2);
+    openWithFilter(bandedClip(QStringLiteral("a.mp4"), 2, false), 2);
     const QString path = out(QStringLiteral("never.mp4"));
     vc().saveVideoToPath(path);
     runPostedSteps();
+    vc().setExportProgressReading([] { return 0.0f; });
     vc().updataProgress();
     for (int tick = 1; tick <= 60; ++tick)
         vc().updaTimeOutput();
     EXPECT_TRUE(vc().isExporting());
     EXPECT_EQ(alertCount(QStringLiteral("导出超时,视频过长或格式不支持")), 0);
     vc().updaTimeOutput();
+    vc().setExportProgressReading(nullptr);
     EXPECT_EQ(alertCount(QStringLiteral("导出超时,视频过长或格式不支持")), 1);
     EXPECT_EQ(alertCount(QStringLiteral("提示")), 1);
     EXPECT_FALSE(vc().isExporting());
@@ -121,13 +116,16 @@ TEST_F(ExportTest, UnreadableSourceTimesOutOnThe61stTick)
     EXPECT_TRUE(vc().isOutput());
     EXPECT_EQ(platform::ui::buttonImageName(vc().playButton()), QStringLiteral("Pause"));
     EXPECT_TRUE(vc().movieWriter()->isFinished());
-    EXPECT_EQ(percentText(vc()), QStringLiteral("0%"));
-    EXPECT_EQ(gputest::probeMovie(path).videoTimes.size(), 0u);
+    EXPECT_FALSE(vc().movieWriter()->isCompleted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vc().movieFile()->progress() == 1.0f; }, 20000));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(partFiles(m_dir.path()), QStringList());
 }
 
 // A source that stalls part-way (below 60 %) runs on until the 181st tick, then times out; the
-// writer, detached by the clean-up, leaves a file that plays up to where the reading stopped.
-TEST_F(ExportTest, StalledSourceTimesOutOnThe181stTickAndKeepsWhatWasWritten)
+// unfinished file is not left at the path, and the source, not cancelled, reads on into the
+// preview only.
+TEST_F(ExportTest, StalledSourceTimesOutOnThe181stTickAndLeavesNothing)
 {
     openWithFilter(bandedClip(QStringLiteral("a.mp4"), 6, false), 2);
     const QString path = out(QStringLiteral("stalled.mp4"));
@@ -152,15 +150,10 @@ TEST_F(ExportTest, StalledSourceTimesOutOnThe181stTickAndKeepsWhatWasWritten)
     EXPECT_EQ(alertCount(QStringLiteral("导出超时,视频过长或格式不支持")), 1);
     EXPECT_FALSE(vc().isExporting());
     EXPECT_TRUE(vc().movieWriter()->isFinished());
-
-    const auto probe = gputest::probeMovie(path);
-    ASSERT_TRUE(probe.opened);
-    EXPECT_GT(probe.videoTimes.size(), 0u);
-    EXPECT_LT(probe.videoTimes.size(), 36u);
-    EXPECT_NEAR(durationSeconds(probe, 0.1), stalledAt * 6.0, 0.7);
-    // The source was not cancelled: it reads on to its end, into the preview only.
+    EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QTest::qWaitFor([&] { return vc().movieFile()->progress() == 1.0f; }, 20000));
-    EXPECT_EQ(gputest::probeMovie(path).videoTimes.size(), probe.videoTimes.size());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(partFiles(m_dir.path()), QStringList());
 }
 
 // The second time-out rule reads the running export's progress in double precision: 0.6 in single

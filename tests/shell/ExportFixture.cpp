@@ -1,12 +1,17 @@
 #include "ExportFixture.h"
 
 #include "platform/gpu/FileMovieSource.h"
+#include "platform/media/Asset.h"
+#include "platform/media/Composition.h"
+#include "platform/media/ExportSession.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/FrameConverter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -34,6 +39,59 @@ QString ExportTest::bandedClip(const QString& name, int seconds, bool audio, int
     options.gopFrames = 10;
     options.paint = [](int frame, QImage& image) { image.fill(bandColour(frame / 10.0)); };
     return clip(name, options);
+}
+
+QString ExportTest::noisyClip(const QString& name, int frames, int width, int height)
+{
+    fixtures::ClipOptions options;
+    options.width = width;
+    options.height = height;
+    options.fpsNum = 10;
+    options.frameCount = frames;
+    options.gopFrames = 10;
+    options.paint = [](int frame, QImage& image) {
+        quint32 state = 2654435761u * quint32(frame + 1);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                row[x] = state | 0xFF000000u;
+            }
+        }
+    };
+    return clip(name, options);
+}
+
+QString ExportTest::soundOnlyClip(const QString& name)
+{
+    using namespace platform::media;
+    const Asset asset(QUrl::fromLocalFile(bandedClip(name + QStringLiteral(".with-picture.mp4"), 2, true)));
+    Composition sound;
+    const auto audio = asset.tracksWithKind(TrackKind::Audio);
+    EXPECT_FALSE(audio.empty());
+    if (audio.empty())
+        return {};
+    sound.addMutableTrack(TrackKind::Audio)
+        .insertTimeRange(MediaTimeRange{MediaTime::zero(), asset.duration()}, asset, audio.front(), MediaTime::zero());
+    ExportSession session(sound, presetName1280x720);
+    const QString path = out(name);
+    session.setOutputUrl(QUrl::fromLocalFile(path));
+    std::atomic<bool> done{false};
+    session.exportAsynchronously([&] { done = true; });
+    session.waitUntilFinished();
+    EXPECT_EQ(session.status(), ExportSession::Status::Completed) << session.errorText().toStdString();
+    return path;
+}
+
+QStringList ExportTest::partFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QByteArray ExportTest::contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void ExportTest::openWithFilter(const QString& path, int filterIndex)

@@ -18,6 +18,10 @@ protected:
     // A clip at 10 frames a second whose colour changes every five seconds (bandColour).
     QString bandedClip(const QString& name, int seconds, bool audio, int width = 160, int height = 120);
     static QColor bandColour(double seconds);
+    // A clip of noise, which no encoder can make small: many bytes to read and to write.
+    QString noisyClip(const QString& name, int frames, int width = 320, int height = 240);
+    // A file with sound and no picture (the sound of a clip, exported alone).
+    QString soundOnlyClip(const QString& name);
     static QColor inverted(QColor c) { return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()); }
 
     QString out(const QString& name) const { return m_dir.filePath(name); }
@@ -32,6 +36,10 @@ protected:
     // The visible alerts on the window whose title or text is text.
     int alertCount(const QString& text) const;
     void closeAlerts();
+
+    // The export files of a folder that are not finished: hidden part files.
+    static QStringList partFiles(const QString& folder);
+    static QByteArray contents(const QString& path);
 
     static QImage firstPicture(const QString& path);
     static double durationSeconds(const gputest::MovieProbe& probe, double frameSeconds);
