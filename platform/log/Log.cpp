@@ -6,6 +6,7 @@ Q_LOGGING_CATEGORY(logMedia, "velmora.media")
 Q_LOGGING_CATEGORY(logPlayback, "velmora.playback")
 Q_LOGGING_CATEGORY(logGpu, "velmora.gpu")
 Q_LOGGING_CATEGORY(logExport, "velmora.export")
+Q_LOGGING_CATEGORY(logStore, "velmora.store")
 // FFmpeg's chatter below warnings (libx264's closing statistics among it) stays off by default.
 Q_LOGGING_CATEGORY(logFfmpeg, "velmora.ffmpeg", QtWarningMsg)
 

@@ -12,6 +12,7 @@
 //   velmora.playback  the player, its tick and sound, the filter chosen for the preview
 //   velmora.gpu       the processing queue, shaders, frame pools and the movie sources' frame timing
 //   velmora.export    trim, the export routes, the export session and the movie writer
+//   velmora.store     the object-model layer's databases and the playlist kept in one
 //   velmora.ffmpeg    FFmpeg's own log (see platform/media/FFmpegLog.h): warnings and errors at
 //                     warning level, the rest at debug level, off unless a rule turns it on
 //
@@ -26,6 +27,7 @@ Q_DECLARE_LOGGING_CATEGORY(logMedia)
 Q_DECLARE_LOGGING_CATEGORY(logPlayback)
 Q_DECLARE_LOGGING_CATEGORY(logGpu)
 Q_DECLARE_LOGGING_CATEGORY(logExport)
+Q_DECLARE_LOGGING_CATEGORY(logStore)
 Q_DECLARE_LOGGING_CATEGORY(logFfmpeg)
 
 // Writes one line to the system log in area (one of the categories above); nothing when a rule has

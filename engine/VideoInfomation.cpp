@@ -1,0 +1,6 @@
+#include "engine/VideoInfomation.h"
+
+VideoInfomation::VideoInfomation(QObject* parent)
+    : Record(parent)
+{
+}
