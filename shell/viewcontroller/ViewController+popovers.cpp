@@ -16,8 +16,3 @@ void ViewController::showOrHiddenFilterListView(QObject*)
 {
     // The filter popover comes with the popovers.
 }
-
-void ViewController::colorPanelChangeColorWithButtonColor(ColorPanelViewController*, const QColor&)
-{
-    // The skin comes with the skin panel.
-}

@@ -12,6 +12,7 @@
 #include "platform/media/Player.h"
 #include "platform/store/Results.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/MaterialView.h"
 #include "platform/ui/OpenPanel.h"
 #include "platform/ui/Popover.h"
@@ -44,6 +45,9 @@ ViewController::ViewController(QObject* parent)
     m_ui->lsAlterView->hide();
     // The play button's image as the interface definition gives it.
     platform::ui::setButtonImage(m_ui->playButton, QStringLiteral("Play"));
+    // Both bars are layer-backed from the start, so that a remembered colour shows at once.
+    platform::ui::setWantsLayer(m_ui->controlBackgroundView, true);
+    platform::ui::setWantsLayer(m_ui->topEditView, true);
     m_view->installEventFilter(this);
     connectActions();
     awakeFromNib();
@@ -116,11 +120,6 @@ bool ViewController::eventFilter(QObject* watched, QEvent* event)
 }
 
 // ---- lifecycle ----
-
-void ViewController::awakeFromNib()
-{
-    // The skin (background material, remembered material and colour) comes with the skin.
-}
 
 void ViewController::viewDidLoad()
 {

@@ -165,10 +165,16 @@ public:
     // Ends a running export for good (the window closes): nothing of it runs on or is left behind.
     void cancelRunningExport();
 
-    // ---- popovers and skin (later) ----
+    // ---- popovers (later) ----
     void handleToolBox(QObject* sender);
     void cutVideoTool(QObject* sender);
     void showOrHiddenFilterListView(QObject* sender);
+
+    // ---- skin (shell/viewcontroller/ViewController+skin.cpp) ----
+    // Puts the background material view at the bottom of the view, filling it, in material.
+    void addVisualEffectViewWithMaterial(qint64 material);
+    // The background material view, made on first use; the controller's view owns it once placed.
+    platform::ui::MaterialView* visualEffectView();
     void colorPanelChangeColorWithButtonColor(ColorPanelViewController* panel, const QColor& color) override;
 
     // ---- the playlist (later) ----
@@ -266,6 +272,8 @@ private:
     std::optional<QString> reencodeFailure();
     void exportCleanUp();
     void stopWatchdog();
+    // The skin (+skin.cpp): the texts' appearance for the material and bar colour in force.
+    void updateSkinAppearance();
 
     // The pipeline's queue comes first, so that it goes last.
     std::unique_ptr<platform::gpu::ProcessingQueue> m_processingQueue;
@@ -292,7 +300,7 @@ private:
     std::unique_ptr<LSPlayListItem> m_currentItem;
     QPointer<LSAltertView> m_loadingTipView;
     std::unique_ptr<MoxPlayerIconView> m_iconVC;
-    std::unique_ptr<platform::ui::MaterialView> m_visualEffectView;
+    QPointer<platform::ui::MaterialView> m_visualEffectView;
     std::unique_ptr<platform::ui::Popover> m_colorPanelPopover;
     std::unique_ptr<TitleViewController> m_titleView;
     std::unique_ptr<platform::gpu::PlayerItemMovieSource> m_fileMovie;
