@@ -9,15 +9,24 @@
 #include "platform/gpu/SepiaFilter.h"
 #include "platform/gpu/SketchFilter.h"
 
+#include <QCoreApplication>
+
 using namespace platform::gpu;
 
 QStringList FilterCatalogue::effectsTitle()
 {
     // The titles are labels only: index 5 is the sketch and index 8 the box blur.
-    return {QStringLiteral("原图"), QStringLiteral("伽马线"), QStringLiteral("反色"),
-            QStringLiteral("褐色怀旧"), QStringLiteral("灰度"), QStringLiteral("色彩直方图"),
-            QStringLiteral("RGB"), QStringLiteral("单色"), QStringLiteral("漫画反色"),
-            QStringLiteral("单色")};
+    static const char* const titles[] = {
+        QT_TRANSLATE_NOOP("FilterCatalogue", "原图"),     QT_TRANSLATE_NOOP("FilterCatalogue", "伽马线"),
+        QT_TRANSLATE_NOOP("FilterCatalogue", "反色"),     QT_TRANSLATE_NOOP("FilterCatalogue", "褐色怀旧"),
+        QT_TRANSLATE_NOOP("FilterCatalogue", "灰度"),     QT_TRANSLATE_NOOP("FilterCatalogue", "色彩直方图"),
+        QT_TRANSLATE_NOOP("FilterCatalogue", "RGB"),      QT_TRANSLATE_NOOP("FilterCatalogue", "单色"),
+        QT_TRANSLATE_NOOP("FilterCatalogue", "漫画反色"), QT_TRANSLATE_NOOP("FilterCatalogue", "单色"),
+    };
+    QStringList translated;
+    for (const char* title : titles)
+        translated.append(QCoreApplication::translate("FilterCatalogue", title));
+    return translated;
 }
 
 std::vector<FilterCatalogueEntry> FilterCatalogue::getGPUFilterArray(ProcessingQueue& queue)

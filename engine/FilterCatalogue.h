@@ -27,7 +27,8 @@ class FilterCatalogue {
 public:
     FilterCatalogue() = delete;
 
-    // The ten titles, position = filter index.
+    // The ten titles, position = filter index, in the user's language (the Chinese titles are the
+    // source texts, shown where no translation is installed).
     static QStringList effectsTitle();
     // A new array of the ten entries on every call: new stage objects, each created with its
     // defaults and then given the catalogue's settings. Their programs are built in the background

@@ -16,6 +16,8 @@ int runApplication(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    // Qt's own texts first, so that the application's translator, installed last, is asked first.
+    const std::unique_ptr<QTranslator> qtTranslator = installQtTranslations();
     const std::unique_ptr<QTranslator> translator = installTranslations();
 
     // The main window from the interface definition "Main"; the application delegate comes later.

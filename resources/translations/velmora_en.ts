@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>FilterCatalogue</name>
+    <message>
+        <source>原图</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>伽马线</source>
+        <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>反色</source>
+        <translation>Invert</translation>
+    </message>
+    <message>
+        <source>褐色怀旧</source>
+        <translation>Sepia</translation>
+    </message>
+    <message>
+        <source>灰度</source>
+        <translation>Greyscale</translation>
+    </message>
+    <message>
+        <source>色彩直方图</source>
+        <translation>Colour histogram</translation>
+    </message>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>单色</source>
+        <translation>Monochrome</translation>
+    </message>
+    <message>
+        <source>漫画反色</source>
+        <translation>Comic invert</translation>
+    </message>
+</context>
+<context>
     <name>Localizable</name>
     <message>
         <source>Speed</source>
@@ -18,6 +57,114 @@
     <message>
         <source>Next</source>
         <translation>Next</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Open a video</source>
+        <translation>Open a video</translation>
+    </message>
+    <message>
+        <source>滤镜</source>
+        <translation>Filters</translation>
+    </message>
+    <message>
+        <source>Filters</source>
+        <translation>Filters</translation>
+    </message>
+    <message>
+        <source>剪切</source>
+        <translation>Trim</translation>
+    </message>
+    <message>
+        <source>Trim</source>
+        <translation>Trim</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>皮肤</source>
+        <translation>Skin</translation>
+    </message>
+    <message>
+        <source>Skin</source>
+        <translation>Skin</translation>
+    </message>
+    <message>
+        <source>播放列表</source>
+        <translation>Playlist</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>Playlist</translation>
+    </message>
+</context>
+<context>
+    <name>ViewController</name>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>您还没有编辑视频!</source>
+        <translation>You have not edited the video yet!</translation>
+    </message>
+    <message>
+        <source>您还没有打开视频!</source>
+        <translation>You have not opened a video yet!</translation>
+    </message>
+    <message>
+        <source>选择你要保存的文件路径</source>
+        <translation>Choose where to save the file</translation>
+    </message>
+    <message>
+        <source>没有选择滤镜,无法导出视频</source>
+        <translation>No filter is chosen, so the video cannot be exported</translation>
+    </message>
+    <message>
+        <source>导出成功</source>
+        <translation>Export finished</translation>
+    </message>
+    <message>
+        <source>正在导出视频,请等待导出结束</source>
+        <translation>A video is being exported; please wait until the export ends</translation>
+    </message>
+    <message>
+        <source>请选择导出视频的文件路径</source>
+        <translation>Please choose the file to export the video to</translation>
+    </message>
+    <message>
+        <source>不能导出到正在读取的视频,请选择其他文件路径</source>
+        <translation>Cannot export to the video being read; please choose another file</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>Export failed</translation>
+    </message>
+    <message>
+        <source>导出失败
+%1</source>
+        <translation>Export failed
+%1</translation>
+    </message>
+    <message>
+        <source>正在导出视频</source>
+        <translation>Exporting the video</translation>
+    </message>
+    <message>
+        <source>导出超时,视频过长或格式不支持</source>
+        <translation>The export timed out: the video is too long or its format is not supported</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>FilterCatalogue</name>
+    <message>
+        <source>原图</source>
+        <translation>原图</translation>
+    </message>
+    <message>
+        <source>伽马线</source>
+        <translation>伽马线</translation>
+    </message>
+    <message>
+        <source>反色</source>
+        <translation>反色</translation>
+    </message>
+    <message>
+        <source>褐色怀旧</source>
+        <translation>褐色怀旧</translation>
+    </message>
+    <message>
+        <source>灰度</source>
+        <translation>灰度</translation>
+    </message>
+    <message>
+        <source>色彩直方图</source>
+        <translation>色彩直方图</translation>
+    </message>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>单色</source>
+        <translation>单色</translation>
+    </message>
+    <message>
+        <source>漫画反色</source>
+        <translation>漫画反色</translation>
+    </message>
+</context>
+<context>
     <name>Localizable</name>
     <message>
         <source>Speed</source>
@@ -18,6 +57,114 @@
     <message>
         <source>Next</source>
         <translation>下一个</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>打开</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Open a video</source>
+        <translation>打开视频</translation>
+    </message>
+    <message>
+        <source>滤镜</source>
+        <translation>滤镜</translation>
+    </message>
+    <message>
+        <source>Filters</source>
+        <translation>滤镜</translation>
+    </message>
+    <message>
+        <source>剪切</source>
+        <translation>剪切</translation>
+    </message>
+    <message>
+        <source>Trim</source>
+        <translation>剪切</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>皮肤</source>
+        <translation>皮肤</translation>
+    </message>
+    <message>
+        <source>Skin</source>
+        <translation>皮肤</translation>
+    </message>
+    <message>
+        <source>播放列表</source>
+        <translation>播放列表</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>播放列表</translation>
+    </message>
+</context>
+<context>
+    <name>ViewController</name>
+    <message>
+        <source>提示</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>您还没有编辑视频!</source>
+        <translation>您还没有编辑视频!</translation>
+    </message>
+    <message>
+        <source>您还没有打开视频!</source>
+        <translation>您还没有打开视频!</translation>
+    </message>
+    <message>
+        <source>选择你要保存的文件路径</source>
+        <translation>选择你要保存的文件路径</translation>
+    </message>
+    <message>
+        <source>没有选择滤镜,无法导出视频</source>
+        <translation>没有选择滤镜,无法导出视频</translation>
+    </message>
+    <message>
+        <source>导出成功</source>
+        <translation>导出成功</translation>
+    </message>
+    <message>
+        <source>正在导出视频,请等待导出结束</source>
+        <translation>正在导出视频,请等待导出结束</translation>
+    </message>
+    <message>
+        <source>请选择导出视频的文件路径</source>
+        <translation>请选择导出视频的文件路径</translation>
+    </message>
+    <message>
+        <source>不能导出到正在读取的视频,请选择其他文件路径</source>
+        <translation>不能导出到正在读取的视频,请选择其他文件路径</translation>
+    </message>
+    <message>
+        <source>导出失败</source>
+        <translation>导出失败</translation>
+    </message>
+    <message>
+        <source>导出失败
+%1</source>
+        <translation>导出失败
+%1</translation>
+    </message>
+    <message>
+        <source>正在导出视频</source>
+        <translation>正在导出视频</translation>
+    </message>
+    <message>
+        <source>导出超时,视频过长或格式不支持</source>
+        <translation>导出超时,视频过长或格式不支持</translation>
     </message>
 </context>
 </TS>

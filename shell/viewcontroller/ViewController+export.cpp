@@ -44,7 +44,11 @@ using platform::ui::showAlertSheet;
 
 namespace {
 
-const QString alertTitle = QStringLiteral("提示");
+// The title of the export's alerts.
+QString alertTitle()
+{
+    return ViewController::tr("提示");
+}
 
 // The temporary clip of the trim-and-filter route: in the application's own data folder, never in
 // the user's Documents, whose files are not ours to delete.
@@ -97,13 +101,13 @@ void ViewController::outputVideo(QObject*)
 {
     if (exportHasNoEdit(m_pixellateFilter != nullptr, m_cutVideoLeght)) {
         systemLog(platform::logExport(), QStringLiteral("您还没有编辑视频哦"));
-        showAlertSheet(m_view, QStringLiteral("您还没有编辑视频!"), alertTitle);
+        showAlertSheet(m_view, tr("您还没有编辑视频!"), alertTitle());
         return;
     }
     if (refuseWhileExporting())
         return;
     if (m_currentURL.isEmpty()) {
-        showAlertSheet(m_view, QStringLiteral("您还没有打开视频!"), alertTitle);
+        showAlertSheet(m_view, tr("您还没有打开视频!"), alertTitle());
         return;
     }
 
@@ -111,7 +115,7 @@ void ViewController::outputVideo(QObject*)
 
     m_panel = std::make_unique<platform::ui::SavePanel>();
     m_panel->setNameFieldStringValue(QStringLiteral("Velmora"));
-    m_panel->setMessage(QStringLiteral("选择你要保存的文件路径"));
+    m_panel->setMessage(tr("选择你要保存的文件路径"));
     m_panel->setAllowedFileTypes({QStringLiteral("mp4")});
     m_panel->setCanCreateDirectories(true);
     m_panel->setExtensionHidden(true);
@@ -136,7 +140,7 @@ void ViewController::saveVideoToPath(const QString& path)
         return;
     if (route != ExportRoute::Trim && !hasFilter) {
         // Only a negative or undefined length leads here: there is nothing to re-encode through.
-        showAlertSheet(m_view, QStringLiteral("没有选择滤镜,无法导出视频"), alertTitle);
+        showAlertSheet(m_view, tr("没有选择滤镜,无法导出视频"), alertTitle());
         return;
     }
     // The chosen filter stage is shared with the preview: a preview still running would feed its
@@ -189,7 +193,7 @@ void ViewController::saveVideoToPath(const QString& path)
         systemLog(platform::logExport(), QStringLiteral("exporting completed"));
         if (route == ExportRoute::Trim) {
             whileRunning([](ViewController& vc) {
-                showAlertSheet(vc.m_view, QStringLiteral("导出成功"));
+                showAlertSheet(vc.m_view, tr("导出成功"));
                 vc.alterView()->setHidden(true);
                 vc.m_isOutput = true;
                 platform::ui::setButtonImage(vc.playButton(), QStringLiteral("Pause"));
@@ -231,7 +235,7 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
             exportCleanUp();
             stopWatchdog();
         }
-        showAlertSheet(m_view, QStringLiteral("没有选择滤镜,无法导出视频"), alertTitle);
+        showAlertSheet(m_view, tr("没有选择滤镜,无法导出视频"), alertTitle());
         return;
     }
 
@@ -328,23 +332,24 @@ bool ViewController::refuseWhileExporting()
     if (!isExporting())
         return false;
     systemLog(platform::logExport(), QStringLiteral("An export is running: the command waits until it ends"));
-    showAlertSheet(m_view, QStringLiteral("正在导出视频,请等待导出结束"), alertTitle);
+    showAlertSheet(m_view, tr("正在导出视频,请等待导出结束"), alertTitle());
     return true;
 }
 
 bool ViewController::refuseExportTo(const QString& path)
 {
-    QString reason;
+    // The log keeps the source text; the alert shows it in the user's language.
+    const char* reason = nullptr;
     if (m_currentURL.isEmpty())
-        reason = QStringLiteral("您还没有打开视频!");
+        reason = QT_TR_NOOP("您还没有打开视频!");
     else if (path.isEmpty())
-        reason = QStringLiteral("请选择导出视频的文件路径");
+        reason = QT_TR_NOOP("请选择导出视频的文件路径");
     else if (isSameFile(path, m_currentURL.toLocalFile()) || isSameFile(path, clipPath()))
-        reason = QStringLiteral("不能导出到正在读取的视频,请选择其他文件路径");
-    if (reason.isEmpty())
+        reason = QT_TR_NOOP("不能导出到正在读取的视频,请选择其他文件路径");
+    if (!reason)
         return false;
-    systemLog(platform::logExport(), QStringLiteral("Export to \"%1\" refused: %2").arg(path, reason));
-    showAlertSheet(m_view, reason, alertTitle);
+    systemLog(platform::logExport(), QStringLiteral("Export to \"%1\" refused: %2").arg(path, QString::fromUtf8(reason)));
+    showAlertSheet(m_view, tr(reason), alertTitle());
     return true;
 }
 
@@ -381,12 +386,11 @@ void ViewController::abandonRunningExport(SourceOnAbandon source)
 // A failed export is told at once and ends like any other: the overlay goes, the watchdog stops.
 void ViewController::exportFailed(const QString& errorText)
 {
-    const QString text = errorText.isEmpty() ? QStringLiteral("导出失败")
-                                             : QStringLiteral("导出失败\n%1").arg(errorText);
+    const QString text = errorText.isEmpty() ? tr("导出失败") : tr("导出失败\n%1").arg(errorText);
     abandonRunningExport(SourceOnAbandon::Stop);
     exportCleanUp();
     stopWatchdog();
-    showAlertSheet(m_view, text, alertTitle);
+    showAlertSheet(m_view, text, alertTitle());
 }
 
 void ViewController::cancelRunningExport()

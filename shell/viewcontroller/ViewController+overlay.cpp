@@ -58,7 +58,7 @@ QWidget* ViewController::alterView()
         make.height().equalTo(40);
     });
 
-    QPushButton* caption = makeCaptionButton(QStringLiteral("正在导出视频"), blur);
+    QPushButton* caption = makeCaptionButton(tr("正在导出视频"), blur);
     caption->setObjectName(QStringLiteral("alterCaption"));
     QPushButton* percent = m_outProgress;
     platform::layout::makeConstraints(caption, [blur, percent](ConstraintMaker& make) {

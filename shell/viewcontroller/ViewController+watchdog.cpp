@@ -74,7 +74,7 @@ void ViewController::updaTimeOutput()
         abandonRunningExport(SourceOnAbandon::ReadOn);
         exportCleanUp();
         stopWatchdog();
-        platform::ui::showAlertSheet(m_view, QStringLiteral("导出超时,视频过长或格式不支持"), QStringLiteral("提示"));
+        platform::ui::showAlertSheet(m_view, tr("导出超时,视频过长或格式不支持"), tr("提示"));
         break;
     case WatchdogOutcome::Succeeded:
         // The file is finished inside the clean-up's detach; success is told only for a complete one.
@@ -83,7 +83,7 @@ void ViewController::updaTimeOutput()
             exportFailed(*failure);
             break;
         }
-        platform::ui::showAlertSheet(m_view, QStringLiteral("导出成功"));
+        platform::ui::showAlertSheet(m_view, tr("导出成功"));
         stopWatchdog();
         progressLabel()->setText(QStringLiteral("00%"));
         break;
