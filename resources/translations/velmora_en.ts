@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>ColorPanelViewController</name>
+    <message>
+        <source>深色</source>
+        <translation>Dark</translation>
+    </message>
+    <message>
+        <source>浅色</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>极深色</source>
+        <translation>Ultra dark</translation>
+    </message>
+</context>
+<context>
     <name>FilterCatalogue</name>
     <message>
         <source>原图</source>
