@@ -1,5 +1,8 @@
 #include "platform/gpu/FilterStage.h"
 
+#include "platform/gpu/CpuPasses.h"
+#include "platform/gpu/RowPool.h"
+#include "platform/log/Log.h"
 #include "platform/gpu/FramePool.h"
 #include "platform/gpu/ProcessingQueue.h"
 
@@ -35,6 +38,14 @@ UniformValues FilterStage::settings() const
     return m_settings;
 }
 
+UniformValues FilterStage::uniformsOfPass(const UniformValues& common, size_t pass) const
+{
+    UniformValues uniforms = common;
+    for (const auto& [name, values] : m_passSpecs[pass].fixedUniforms)
+        uniforms[name] = values;
+    return uniforms;
+}
+
 void FilterStage::ensurePasses()
 {
     if (m_passes.empty())
@@ -47,7 +58,7 @@ void FilterStage::prepare()
     // The destructor's runSync comes after this task, so the stage outlives it.
     queue().runAsync([this] {
         FramePool* pool = queue().framePool();
-        if (!pool)
+        if (!pool || queue().computesOnCpu())
             return;
         ensurePasses();
         const QSize size(3, 3);   // not a power of two, like the frames
@@ -55,12 +66,8 @@ void FilterStage::prepare()
         if (!input)
             return;
         const UniformValues common = settings();
-        for (size_t i = 0; i < m_passes.size(); ++i) {
-            UniformValues uniforms = common;
-            for (const auto& [name, values] : m_passSpecs[i].fixedUniforms)
-                uniforms[name] = values;
-            m_passes[i]->render(*input, size, uniforms);
-        }
+        for (size_t i = 0; i < m_passes.size(); ++i)
+            m_passes[i]->render(*input, size, uniformsOfPass(common, i));
         queue().gl()->glFinish();
     });
 }
@@ -69,6 +76,10 @@ void FilterStage::newFrame(const GpuFramePtr& frame)
 {
     if (!frame)
         return;
+    if (frame->inMemory()) {
+        computeOnCpu(frame);
+        return;
+    }
     ensurePasses();
     const UniformValues common = settings();
     const Pass* last = m_passSpecs.empty() ? nullptr : &m_passSpecs.back();
@@ -81,23 +92,53 @@ void FilterStage::newFrame(const GpuFramePtr& frame)
             : std::make_unique<ShaderPass>(queue(), ShaderForm::StretchedRows, last->stretchedRows);
     GpuFramePtr current = frame;
     for (size_t i = 0; i < m_passes.size() && current; ++i) {
-        UniformValues uniforms = common;
-        for (const auto& [name, values] : m_passSpecs[i].fixedUniforms)
-            uniforms[name] = values;
+        const UniformValues uniforms = uniformsOfPass(common, i);
         GpuFramePtr rendered;
         if (stretchLastPass && i + 1 == m_passes.size())
             rendered = m_stretchedLastPass->render(*current, stretchedSize, uniforms);
         // A shader that cannot be drawn stretched is drawn as it is; the targets stretch it.
         current = rendered ? rendered : m_passes[i]->render(*current, frame->size, uniforms);
     }
-    if (current)
+    if (current) {
+        current->pictureSize = current->size == frame->size ? QSize() : frame->shownSize();
         deliverFrame(current);
+    }
+}
+
+void FilterStage::computeOnCpu(const GpuFramePtr& frame)
+{
+    const UniformValues common = settings();
+    const QSize stretchedSize = stretchedTargetSize();
+    m_cpuImages.resize(m_passSpecs.size());
+    QImage current = frame->image;
+    for (size_t i = 0; i < m_passSpecs.size() && !current.isNull(); ++i) {
+        const std::unique_ptr<CpuPass> pass = makeCpuPass(m_passSpecs[i].shader, uniformsOfPass(common, i));
+        if (!pass) {
+            systemLog(QStringLiteral("Filter stage: no CPU pass for the shader %1").arg(m_passSpecs[i].shader));
+            return;
+        }
+        const bool stretch = i + 1 == m_passSpecs.size() && !stretchedSize.isEmpty() && stretchedSize != current.size();
+        current = stretch ? renderCpuPassStretched(pass.get(), current, stretchedSize, queue().rowPool(), m_cpuImages[i])
+                          : renderCpuPass(*pass, current, queue().rowPool(), m_cpuImages[i]);
+    }
+    if (current.isNull()) {
+        systemLog(QStringLiteral("Filter stage: no memory for the frame at %1 s").arg(frame->presentationTime.seconds()));
+        return;
+    }
+    auto output = std::make_shared<GpuFrame>();
+    output->size = current.size();
+    output->pictureSize = current.size() == frame->size ? QSize() : frame->shownSize();
+    output->presentationTime = frame->presentationTime;
+    output->image = std::move(current);
+    deliverFrame(output);
 }
 
 QSize FilterStage::stretchedTargetSize() const
 {
     QSize common;
     for (const ImageConsumer* target : targets()) {
+        if (target->takesAnyFrameSize())
+            continue;
         const QSize size = target->stretchedFrameSize();
         if (size.isEmpty() || (common.isValid() && size != common))
             return {};

@@ -12,13 +12,18 @@
 // names a stretched form of its own; see ShaderForm) and every target takes its
 // frames stretched to one other size (ImageConsumer::stretchedFrameSize), that pass is drawn
 // straight at that size: the same pixels the targets would make of the full-size result, without
-// drawing it.
+// drawing it. Targets that take frames of any size (a preview beside a writer) are left out of that
+// choice and get the stretched frames too, which keep the picture's shape in their pictureSize.
+//
+// On a queue that computes on the CPU (frames in memory) the same passes run as CpuPasses, their
+// rows shared out over the queue's row pool; there every last pass can be drawn stretched.
 //
 // End of processing: a stage passes the signal on to its own targets only the first time in its
 // life that it receives one, and ignores every later one.
 
 #include "platform/gpu/ImageGraph.h"
 #include "platform/gpu/ShaderPass.h"
+#include "platform/media/ImageBuffers.h"
 
 #include <atomic>
 #include <memory>
@@ -55,12 +60,15 @@ protected:
 
 private:
     UniformValues settings() const;
+    UniformValues uniformsOfPass(const UniformValues& common, size_t pass) const;
+    void computeOnCpu(const GpuFramePtr& frame);   // processing queue only
     QSize stretchedTargetSize() const;   // processing queue only
     void ensurePasses();   // processing queue only
 
     std::vector<Pass> m_passSpecs;
     std::vector<std::unique_ptr<ShaderPass>> m_passes;   // processing queue only
     std::unique_ptr<ShaderPass> m_stretchedLastPass;      // processing queue only
+    std::vector<media::ImageBuffers> m_cpuImages;         // processing queue only: one per pass
     mutable std::mutex m_settingsMutex;
     UniformValues m_settings;
     std::atomic<bool> m_endPassedOn{false};

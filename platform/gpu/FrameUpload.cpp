@@ -9,13 +9,25 @@ namespace platform::gpu {
 
 GpuFramePtr uploadFrame(ProcessingQueue& queue, const QImage& image, media::MediaTime presentationTime)
 {
-    FramePool* pool = queue.framePool();
-    QOpenGLExtraFunctions* f = queue.gl();
-    if (!pool || !f || image.isNull())
+    if (image.isNull())
         return nullptr;
     const QImage rgba = (image.format() == QImage::Format_RGBA8888 || image.format() == QImage::Format_RGBX8888)
         ? image
         : image.convertToFormat(QImage::Format_RGBA8888);
+    if (queue.computesOnCpu()) {
+        auto frame = std::make_shared<GpuFrame>();
+        frame->size = rgba.size();
+        frame->presentationTime = presentationTime;
+        // RGBX is RGBA with every alpha 255: the same bytes.
+        frame->image = rgba.format() == QImage::Format_RGBA8888 ? rgba
+            : QImage(rgba.constBits(), rgba.width(), rgba.height(), rgba.bytesPerLine(), QImage::Format_RGBA8888,
+                     [](void* held) { delete static_cast<QImage*>(held); }, new QImage(rgba));
+        return frame;
+    }
+    FramePool* pool = queue.framePool();
+    QOpenGLExtraFunctions* f = queue.gl();
+    if (!pool || !f)
+        return nullptr;
     GpuFramePtr frame = pool->acquireForUpload(rgba.size());
     if (!frame)
         return nullptr;
@@ -31,6 +43,8 @@ GpuFramePtr uploadFrame(ProcessingQueue& queue, const QImage& image, media::Medi
 
 QImage readFrame(ProcessingQueue& queue, const GpuFrame& frame)
 {
+    if (frame.inMemory())
+        return frame.image;
     QOpenGLExtraFunctions* f = queue.gl();
     if (!f || frame.size.isEmpty())
         return {};

@@ -1,6 +1,7 @@
 #pragma once
 // A frame inside the GPU pipeline: an RGBA8 texture with its framebuffer, the frame's size and its
-// presentation time. Frames cross threads as shared handles; once handed to a target a frame is
+// presentation time. On a queue whose stages compute on the CPU (ProcessingQueue::computesOnCpu)
+// a frame is an RGBA8888 image in memory instead, and its texture and framebuffer are 0. Frames cross threads as shared handles; once handed to a target a frame is
 // never written again (a stage renders into a new frame). The texture goes back to the pool of its
 // processing queue when the last handle is released, on whatever thread that happens.
 //
@@ -10,6 +11,7 @@
 
 #include "platform/media/MediaTime.h"
 
+#include <QImage>
 #include <QSize>
 #include <memory>
 
@@ -20,6 +22,12 @@ struct GpuFrame {
     unsigned framebuffer = 0;
     QSize size;
     media::MediaTime presentationTime;
+    QImage image;   // the frame in memory: Format_RGBA8888 of exactly size; null on the GPU
+    // The size of the picture the frame shows, where a stage drew it stretched to another size
+    // for its targets (a view shows it at this shape); empty: size.
+    QSize pictureSize;
+    QSize shownSize() const { return pictureSize.isEmpty() ? size : pictureSize; }
+    bool inMemory() const { return !image.isNull(); }
 };
 
 using GpuFramePtr = std::shared_ptr<GpuFrame>;

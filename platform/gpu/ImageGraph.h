@@ -41,6 +41,10 @@ public:
     // centres, edge pixels repeated, as stretch.glsl draws) returns it; an output may then hand it
     // frames already stretched to it. Empty: frames as they are. Processing queue.
     virtual QSize stretchedFrameSize() const { return {}; }
+    // A consumer that draws frames of any size alike (scaled to its own shape, at the frame's
+    // shownSize()) returns true: an output may then hand it the frames it stretches for its
+    // other targets. Processing queue.
+    virtual bool takesAnyFrameSize() const { return false; }
     // The end of processing; see the contract above for the thread.
     virtual void endProcessing() = 0;
 

@@ -1,5 +1,6 @@
 #include "platform/gpu/MovieWriter.h"
 
+#include "platform/gpu/CpuPasses.h"
 #include "platform/gpu/MovieEncoder.h"
 #include "platform/gpu/ProcessingQueue.h"
 #include "platform/gpu/ShaderPass.h"
@@ -174,7 +175,10 @@ void MovieWriter::end(Ending ending)
     else
         m_encoder->cancel();
     // What only frames needed goes now: a writer is often kept well after its movie has ended.
-    m_queue.runSync([this] { m_scalePass.reset(); });
+    m_queue.runSync([this] {
+        m_scalePass.reset();
+        m_stretchedImages = {};
+    });
     m_readback->runSync([this] {
         if (QOpenGLExtraFunctions* f = m_readback->gl())
             f->glDeleteFramebuffers(1, &m_readFramebuffer);
@@ -191,6 +195,10 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
     if (videoInFlight() >= kVideoHardLimit) {
         systemLog(platform::logExport(), QStringLiteral("Movie writer: video input not ready, the frame at %1 s is dropped")
                       .arg(frame->presentationTime.seconds()));
+        return;
+    }
+    if (frame->inMemory()) {
+        writeFromMemory(*frame);
         return;
     }
     QOpenGLExtraFunctions* f = m_queue.gl();
@@ -216,6 +224,33 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
         scaled.reset();   // the texture goes back to the processing queue's pool
         --m_readbacksInFlight;
     });
+}
+
+void MovieWriter::writeFromMemory(const GpuFrame& frame)
+{
+    const QImage image = frame.size == m_frameSize
+        ? frame.image
+        : renderCpuPassStretched(nullptr, frame.image, m_frameSize, m_queue.rowPool(), m_stretchedImages);
+    media::FramePtr picture = media::makeFrame();
+    if (!image.isNull() && picture) {
+        // The encoder reads the image's own pixels; the buffer keeps a copy of the handle alive.
+        auto held = std::make_unique<QImage>(image);
+        picture->buf[0] = av_buffer_create(const_cast<uint8_t*>(image.constBits()), size_t(image.sizeInBytes()),
+                                           [](void* handle, uint8_t*) { delete static_cast<QImage*>(handle); },
+                                           held.get(), AV_BUFFER_FLAG_READONLY);
+        if (picture->buf[0])
+            held.release();
+    }
+    if (!picture || !picture->buf[0]) {
+        systemLog(QStringLiteral("Movie writer: no memory for the frame at %1 s").arg(frame.presentationTime.seconds()));
+        return;
+    }
+    picture->format = AV_PIX_FMT_RGBA;
+    picture->width = m_frameSize.width();
+    picture->height = m_frameSize.height();
+    picture->data[0] = picture->buf[0]->data;
+    picture->linesize[0] = int(image.bytesPerLine());
+    m_encoder->appendVideo(std::move(picture), frame.presentationTime);
 }
 
 void MovieWriter::readBack(const GpuFramePtr& frame, void* fence, media::MediaTime time)

@@ -9,6 +9,9 @@
 // reads the pixels. With a software renderer reading back means waiting for the rendering, and
 // this way the processing queue goes on with the next frame meanwhile.
 //
+// Frames in memory (a queue that computes on the CPU) are stretched on the CPU, if they are not of
+// the frame size already, and handed to the encoder as they are: no GL work at all.
+//
 // Life: made on the main thread, on a path and a frame size (the part file beside the path is
 // created at once; a failure is logged, kept in errorText() and the writer then drops everything)
 // -> startRecording -> frames and audio -> finishRecording, which puts the finished movie at the
@@ -44,6 +47,7 @@
 
 #include "platform/gpu/ImageGraph.h"
 #include "platform/media/FFmpeg.h"
+#include "platform/media/ImageBuffers.h"
 
 #include <QSize>
 #include <QString>
@@ -101,6 +105,7 @@ private:
     void end(Ending ending);
     void readBack(const GpuFramePtr& frame, void* fence, media::MediaTime time);   // read-back queue
     media::FramePtr makePicture();                                                 // read-back queue
+    void writeFromMemory(const GpuFrame& frame);                                   // processing queue
 
     ProcessingQueue& m_queue;
     const QSize m_frameSize;
@@ -121,6 +126,7 @@ private:
 
     // Processing queue only.
     std::unique_ptr<ShaderPass> m_scalePass;
+    media::ImageBuffers m_stretchedImages;
     // Read-back queue only: framebuffers are not shared between contexts, so the read-back
     // attaches each frame's texture to one of its own; pictures come from a pool of buffers.
     unsigned m_readFramebuffer = 0;

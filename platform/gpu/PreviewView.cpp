@@ -21,6 +21,7 @@ PreviewView::~PreviewView()
         releaseFence(std::exchange(m_pending, Handed{}).fence);
         m_program.reset();
         m_vertexArray.reset();
+        context()->functions()->glDeleteTextures(1, &m_memoryTexture);
         doneCurrent();
     }
 }
@@ -31,7 +32,8 @@ void PreviewView::newFrame(const GpuFramePtr& frame)
         return;
     // The processing queue's context is current here: fence its commands so that the widget's
     // context reads the finished texture.
-    QOpenGLExtraFunctions* f = QOpenGLContext::currentContext() ? QOpenGLContext::currentContext()->extraFunctions() : nullptr;
+    QOpenGLExtraFunctions* f = QOpenGLContext::currentContext() && !frame->inMemory()
+        ? QOpenGLContext::currentContext()->extraFunctions() : nullptr;
     void* fence = nullptr;
     if (f) {
         fence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -111,6 +113,36 @@ void PreviewView::warmUpDrawing()
     f->glFinish();
 }
 
+unsigned PreviewView::textureOf(const GpuFrame& frame, bool taken)
+{
+    if (!frame.inMemory())
+        return frame.texture;
+    QOpenGLExtraFunctions* f = context()->extraFunctions();
+    if (!m_memoryTexture) {
+        f->glGenTextures(1, &m_memoryTexture);
+        f->glBindTexture(GL_TEXTURE_2D, m_memoryTexture);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    if (!taken)
+        return m_memoryTexture;   // a repaint of the frame already uploaded
+    f->glBindTexture(GL_TEXTURE_2D, m_memoryTexture);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, int(frame.image.bytesPerLine() / 4));
+    if (m_memoryTextureSize != frame.size) {
+        f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame.size.width(), frame.size.height(), 0, GL_RGBA,
+                        GL_UNSIGNED_BYTE, frame.image.constBits());
+        m_memoryTextureSize = frame.size;
+    } else {
+        f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frame.size.width(), frame.size.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                           frame.image.constBits());
+    }
+    f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return m_memoryTexture;
+}
+
 void PreviewView::paintGL()
 {
     QOpenGLExtraFunctions* f = context()->extraFunctions();
@@ -119,27 +151,29 @@ void PreviewView::paintGL()
         std::lock_guard lock(m_handoverMutex);
         taken = std::exchange(m_pending, Handed{});
     }
-    if (taken.frame) {
+    const bool fresh = bool(taken.frame);
+    if (fresh) {
         if (taken.fence) {
             f->glWaitSync(static_cast<GLsync>(taken.fence), 0, GL_TIMEOUT_IGNORED);
             releaseFence(taken.fence);
         }
         m_shown = std::move(taken.frame);
     }
+    const unsigned texture = m_shown ? textureOf(*m_shown, fresh) : 0;
 
     f->glClearColor(0, 0, 0, 1);
     f->glClear(GL_COLOR_BUFFER_BIT);
     if (!m_shown || !m_program)
         return;
     const QSize viewPixels = size() * devicePixelRatio();
-    const QRect target = fittedRect(m_shown->size, viewPixels);
+    const QRect target = fittedRect(m_shown->shownSize(), viewPixels);
     if (target.isEmpty())
         return;
     // Viewport rows count from the bottom.
     f->glViewport(target.x(), viewPixels.height() - target.y() - target.height(), target.width(), target.height());
     m_program->bind();
     f->glActiveTexture(GL_TEXTURE0);
-    f->glBindTexture(GL_TEXTURE_2D, m_shown->texture);
+    f->glBindTexture(GL_TEXTURE_2D, texture);
     m_program->setUniformValue("inputImage", 0);
     m_vertexArray->bind();
     f->glDrawArrays(GL_TRIANGLES, 0, 3);

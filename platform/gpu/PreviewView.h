@@ -6,6 +6,9 @@
 // the latest frame over and asks for a repaint through a queued update(); it never waits for the
 // widget. A frame that is replaced before the view repaints is skipped.
 //
+// A frame in memory (a queue that computes on the CPU) is put into a texture of the view's own
+// when it is taken for drawing: the one place where such a frame meets OpenGL.
+//
 // The frames' textures come from the processing queue's context, shared with this widget's
 // (Qt::AA_ShareOpenGLContexts); the queue must outlive the view's last frame. Works as a
 // promoted widget of an interface definition (parent-only constructor).
@@ -30,6 +33,8 @@ public:
 
     void newFrame(const GpuFramePtr& frame) override;
     void endProcessing() override {}
+    // Any size: the picture is drawn scaled to the view at its shown size's shape.
+    bool takesAnyFrameSize() const override { return true; }
 
     // The rectangle, in device pixels of the view, that a frame of frameSize is drawn into.
     static QRect fittedRect(QSize frameSize, QSize viewSize);
@@ -47,6 +52,7 @@ private:
     };
     void releaseFence(void* fence);
     void warmUpDrawing();
+    unsigned textureOf(const GpuFrame& frame, bool taken);   // main thread, context current
 
     std::mutex m_handoverMutex;
     Handed m_pending;               // written on the processing queue, taken by paintGL
@@ -56,6 +62,8 @@ private:
     std::unique_ptr<QOpenGLShaderProgram> m_program;
     std::unique_ptr<QOpenGLVertexArrayObject> m_vertexArray;
     int m_drawnFrames = 0;
+    unsigned m_memoryTexture = 0;   // frames in memory are uploaded into this
+    QSize m_memoryTextureSize;
 };
 
 } // namespace platform::gpu

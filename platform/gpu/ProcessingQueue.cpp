@@ -1,6 +1,7 @@
 #include "platform/gpu/ProcessingQueue.h"
 
 #include "platform/gpu/FramePool.h"
+#include "platform/gpu/RowPool.h"
 #include "platform/log/Log.h"
 
 #include <QOffscreenSurface>
@@ -33,7 +34,7 @@ void ProcessingQueue::Lifeline::run(std::function<void()> task)
     }
 }
 
-ProcessingQueue::ProcessingQueue(const QString& threadName)
+ProcessingQueue::ProcessingQueue(const QString& threadName, FilterBackend filterBackend)
     : m_lifeline(std::make_shared<Lifeline>()),
       m_surface(std::make_unique<QOffscreenSurface>()),
       m_context(std::make_unique<QOpenGLContext>()),
@@ -55,14 +56,18 @@ ProcessingQueue::ProcessingQueue(const QString& threadName)
     m_lifeline->m_queue = this;
     m_thread->start();
     // Make the context current on the queue before anyone queues GL work.
-    runSync([this] {
+    runSync([this, filterBackend] {
+        QString renderer;
         if (m_context->thread() == QThread::currentThread() && m_context->makeCurrent(m_surface.get())) {
             m_contextReady = true;
             m_pool = std::make_unique<FramePool>(*this);
             gl()->glGenVertexArrays(1, &m_vertexArray);
+            renderer = QString::fromLatin1(reinterpret_cast<const char*>(gl()->glGetString(GL_RENDERER)));
         } else {
             systemLog(platform::logGpu(), QStringLiteral("GPU processing queue: the OpenGL context could not be made current"));
         }
+        m_filterBackend = chooseFilterBackend(filterBackendNamed(qgetenv(kFilterBackendVariable)), filterBackend,
+                                              renderer, m_contextReady);
     });
 }
 
@@ -120,6 +125,13 @@ void ProcessingQueue::runAsync(std::function<void()> task)
         m_tasks.push_back(std::move(task));
     }
     m_wake.notify_one();
+}
+
+RowPool& ProcessingQueue::rowPool()
+{
+    if (!m_rowPool)
+        m_rowPool = std::make_unique<RowPool>();
+    return *m_rowPool;
 }
 
 QOpenGLExtraFunctions* ProcessingQueue::gl() const

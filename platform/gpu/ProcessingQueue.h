@@ -15,6 +15,8 @@
 // - Never block the queue on the main thread: a task that waits for the main thread deadlocks
 //   against a main-thread runSync.
 
+#include "platform/gpu/FilterBackend.h"
+
 #include <QSize>
 #include <QString>
 #include <QThread>
@@ -33,16 +35,26 @@ class QOpenGLExtraFunctions;
 namespace platform::gpu {
 
 class FramePool;
+class RowPool;
 
 class ProcessingQueue {
 public:
-    explicit ProcessingQueue(const QString& threadName = QStringLiteral("GPU processing"));
+    // filterBackend: the setting (see FilterBackend.h); the queue settles it once, at creation.
+    explicit ProcessingQueue(const QString& threadName = QStringLiteral("GPU processing"),
+                             FilterBackend filterBackend = FilterBackend::Automatic);
     ~ProcessingQueue();
     ProcessingQueue(const ProcessingQueue&) = delete;
     ProcessingQueue& operator=(const ProcessingQueue&) = delete;
 
     // False when no OpenGL 3.3 context could be made (logged); tasks still run, without GL.
     bool hasContext() const { return m_contextReady; }
+    // Where the filter stages compute: Gpu or Cpu, never Automatic. With Cpu, frames stay in
+    // memory (GpuFrame::image) from the source to the targets, and only a view that shows one
+    // puts it into a texture.
+    FilterBackend filterBackend() const { return m_filterBackend; }
+    bool computesOnCpu() const { return m_filterBackend == FilterBackend::Cpu; }
+    // Queue thread only: the threads that share the rows of a frame on the CPU.
+    RowPool& rowPool();
 
     bool isCurrentThread() const;
     void runSync(const std::function<void()>& task);
@@ -79,6 +91,8 @@ private:
     std::unique_ptr<Thread> m_thread;
     std::unique_ptr<FramePool> m_pool;
     bool m_contextReady = false;
+    FilterBackend m_filterBackend = FilterBackend::Cpu;
+    std::unique_ptr<RowPool> m_rowPool;
     unsigned m_vertexArray = 0;
 
     std::mutex m_mutex;

@@ -76,7 +76,7 @@ QImage FrameConverter::toRgba(const AVFrame* frame)
         m_colorSpace = colorSpace;
         m_range = range;
     }
-    QImage image = pooledImage(frame->width, frame->height);
+    QImage image = m_images.take(frame->width, frame->height);
     if (image.isNull())
         return {};
     // The threaded scaler wants reference-counted frames: wrap both without copying.
@@ -99,27 +99,6 @@ QImage FrameConverter::toRgba(const AVFrame* frame)
         return {};
     }
     return image;
-}
-
-QImage FrameConverter::pooledImage(int width, int height)
-{
-    // Rows padded to 64 bytes, as FFmpeg's own frames are: the SIMD converter works in whole
-    // groups of eight pixels and, on a tightly packed row, leaves the last ones unconverted.
-    const int bytesPerLine = FFALIGN(width * 4, 64);
-    if (!m_buffers || width != m_bufferWidth || height != m_bufferHeight) {
-        m_buffers.reset(av_buffer_pool_init(size_t(bytesPerLine) * size_t(height), av_buffer_alloc));
-        m_bufferWidth = width;
-        m_bufferHeight = height;
-    }
-    AVBufferRef* buffer = m_buffers ? av_buffer_pool_get(m_buffers.get()) : nullptr;
-    if (!buffer)
-        return {};
-    return QImage(buffer->data, width, height, bytesPerLine, QImage::Format_RGBA8888,
-                  [](void* info) {
-                      auto* ref = static_cast<AVBufferRef*>(info);
-                      av_buffer_unref(&ref);
-                  },
-                  buffer);
 }
 
 } // namespace platform::media

@@ -4,11 +4,10 @@
 // BT.601 for pictures below 720 lines and BT.709 from 720 lines on, limited range unless the stream
 // is flagged full range. Not thread-safe: one converter per decoding thread.
 //
-// The images' pixels come from a pool of buffers that each image gives back when its last copy is
-// gone: a decoding thread then writes into memory it has already touched, instead of fresh pages
-// that the kernel must map and clear for every frame.
+// The images' pixels come from a pool of buffers (ImageBuffers).
 
 #include "platform/media/FFmpeg.h"
+#include "platform/media/ImageBuffers.h"
 
 #include <QImage>
 
@@ -21,11 +20,8 @@ public:
     QImage toRgba(const AVFrame* frame);
 
 private:
-    QImage pooledImage(int width, int height);
-
     SwsPtr m_context;
-    BufferPoolPtr m_buffers;
-    int m_bufferWidth = 0, m_bufferHeight = 0;
+    ImageBuffers m_images;
     int m_width = 0, m_height = 0, m_format = -1, m_colorSpace = -1, m_range = -1;
 };
 

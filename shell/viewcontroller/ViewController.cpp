@@ -29,12 +29,16 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QSettings>
 
 using platform::layout::ConstraintMaker;
 
 ViewController::ViewController(QObject* parent)
     : QObject(parent)
-    , m_processingQueue(std::make_unique<platform::gpu::ProcessingQueue>())
+    // The setting "filterBackend" ("cpu" or "gpu") forces where the filters compute.
+    , m_processingQueue(std::make_unique<platform::gpu::ProcessingQueue>(
+          QStringLiteral("GPU processing"),
+          platform::gpu::filterBackendNamed(QSettings().value(QStringLiteral("filterBackend")).toByteArray())))
     , m_ui(std::make_unique<Ui::Main>())
 {
     m_view = new QWidget;

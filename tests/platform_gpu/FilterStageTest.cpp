@@ -1,5 +1,5 @@
-// Every filter stage through real OpenGL, pixel by pixel against its formula computed on the CPU
-// (with the 8-bit storage of each pass), within one 8-bit step.
+// Every filter stage, on each backend (through real OpenGL, and on the CPU), pixel by pixel against
+// its formula computed here (with the 8-bit storage of each pass), within one 8-bit step.
 
 #include "GpuTestSupport.h"
 
@@ -74,8 +74,8 @@ QImage noise(QSize size, quint32 seed)
 // Runs one picture through the stage and reads the output back.
 QImage runStage(ImageOutput& stage, ImageConsumer& stageInput, const QImage& picture)
 {
-    ImageInput input(gputest::queue());
-    FrameCapture capture(gputest::queue());
+    ImageInput input(stage.queue());
+    FrameCapture capture(stage.queue());
     input.addTarget(&stageInput);
     stage.addTarget(&capture);
     EXPECT_TRUE(input.processImage(picture));
@@ -132,12 +132,12 @@ Rgba monochrome(const Rgba& p, const std::array<float, 3>& tint, float intensity
 // A target that takes its frames stretched to a size, as the movie writer does, and keeps the last.
 class StretchedCapture final : public ImageConsumer {
 public:
-    explicit StretchedCapture(QSize size) : m_size(size) {}
+    StretchedCapture(ProcessingQueue& queue, QSize size) : m_queue(queue), m_size(size) {}
     ~StretchedCapture() override { detachFromAllOutputs(); }
     QSize stretchedFrameSize() const override { return m_size; }
     void newFrame(const GpuFramePtr& frame) override
     {
-        const QImage image = readFrame(gputest::queue(), *frame);
+        const QImage image = readFrame(m_queue, *frame);
         std::lock_guard lock(m_mutex);
         m_last = image;
     }
@@ -149,6 +149,7 @@ public:
     }
 
 private:
+    ProcessingQueue& m_queue;
     const QSize m_size;
     mutable std::mutex m_mutex;
     QImage m_last;
@@ -177,14 +178,28 @@ QImage stretched(const QImage& in, QSize size)
     return out;
 }
 
+// Each test runs on both backends.
+class FilterStageOn : public testing::TestWithParam<FilterBackend> {
+protected:
+    ProcessingQueue& queue() const { return gputest::queueOn(GetParam()); }
+    bool onCpu() const { return GetParam() == FilterBackend::Cpu; }
+};
+
+std::string backendName(const testing::TestParamInfo<FilterBackend>& info)
+{
+    return info.param == FilterBackend::Cpu ? "cpu" : "gpu";
+}
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Backends, FilterStageOn, testing::Values(FilterBackend::Gpu, FilterBackend::Cpu), backendName);
 
 // A stage whose targets all take their frames stretched draws its last pass at their size where
 // it can: the pixels are those of its full-size result stretched (within one 8-bit step), down
 // and up, edges included.
-TEST(FilterStage, stretchingTargetsGetTheStretchedFullSizeResult)
+TEST_P(FilterStageOn, stretchingTargetsGetTheStretchedFullSizeResult)
 {
-    auto& q = gputest::queue();
+    auto& q = queue();
     const std::vector<std::pair<const char*, std::function<std::unique_ptr<FilterStage>()>>> stages = {
         {"gamma", [&] { auto s = std::make_unique<GammaFilter>(q); s->setGamma(1.5f); return s; }},
         {"colour invert", [&] { return std::make_unique<ColorInvertFilter>(q); }},
@@ -194,7 +209,7 @@ TEST(FilterStage, stretchingTargetsGetTheStretchedFullSizeResult)
         {"monochrome",
          [&] { auto s = std::make_unique<MonochromeFilter>(q); s->setColor(0.3f, 0.5f, 0.8f); return s; }},
         {"box blur", [&] { return std::make_unique<BoxBlurFilter>(q); }},
-        {"sketch (its last pass reads neighbours: drawn full size)", [&] { return std::make_unique<SketchFilter>(q); }},
+        {"sketch (its last pass reads neighbours: drawn full size on the GPU)", [&] { return std::make_unique<SketchFilter>(q); }},
     };
     const QImage picture = noise(QSize(48, 27), 11);
     for (const auto& [name, make] : stages) {
@@ -203,13 +218,14 @@ TEST(FilterStage, stretchingTargetsGetTheStretchedFullSizeResult)
             auto stage = make();
             const QImage full = runStage(*stage, *stage, picture);
             ImageInput input(q);
-            StretchedCapture capture(size);
+            StretchedCapture capture(q, size);
             input.addTarget(stage.get());
             stage->addTarget(&capture);
             ASSERT_TRUE(input.processImage(picture));
             stage->removeAllTargets();
             const QImage out = capture.last();
-            const bool fullSize = QByteArray(name).startsWith("sketch");
+            // On the CPU every pass is drawn stretched.
+            const bool fullSize = QByteArray(name).startsWith("sketch") && !onCpu();
             ASSERT_EQ(out.size(), fullSize ? picture.size() : size);
             EXPECT_LE(maxDifference(fullSize ? stretched(out, size) : out, stretched(full, size)), 1);
         }
@@ -217,12 +233,12 @@ TEST(FilterStage, stretchingTargetsGetTheStretchedFullSizeResult)
 }
 
 // With a target that takes frames as they are, every target gets the full-size result.
-TEST(FilterStage, aTargetWithoutStretchGetsTheFullSizeResult)
+TEST_P(FilterStageOn, aTargetWithoutStretchGetsTheFullSizeResult)
 {
-    auto& q = gputest::queue();
+    auto& q = queue();
     ColorInvertFilter invert(q);
     ImageInput input(q);
-    StretchedCapture stretching(QSize(8, 8));
+    StretchedCapture stretching(q, QSize(8, 8));
     FrameCapture plain(q);
     input.addTarget(&invert);
     invert.addTarget(&stretching);
@@ -232,15 +248,44 @@ TEST(FilterStage, aTargetWithoutStretchGetsTheFullSizeResult)
     EXPECT_EQ(stretching.last().size(), QSize(33, 7));
 }
 
+// A view (a target that draws any size) beside a stretching target gets the stretched frames, which
+// keep the picture's shape; alone, it gets the full-size result.
+TEST_P(FilterStageOn, aViewBesideAStretchingTargetSharesItsStretchedFrames)
+{
+    struct View final : ImageConsumer {
+        ~View() override { detachFromAllOutputs(); }
+        void newFrame(const GpuFramePtr& frame) override { size = frame->size; shown = frame->shownSize(); }
+        bool takesAnyFrameSize() const override { return true; }
+        void endProcessing() override {}
+        QSize size, shown;
+    };
+    auto& q = queue();
+    for (const bool withWriter : {true, false}) {
+        SCOPED_TRACE(withWriter ? "beside a stretching target" : "alone");
+        BoxBlurFilter blur(q);
+        ImageInput input(q);
+        StretchedCapture writer(q, QSize(32, 18));
+        View view;
+        input.addTarget(&blur);
+        blur.addTarget(&view);
+        if (withWriter)
+            blur.addTarget(&writer);
+        ASSERT_TRUE(input.processImage(noise(QSize(40, 30), 3)));
+        blur.removeAllTargets();
+        EXPECT_EQ(view.size, withWriter ? QSize(32, 18) : QSize(40, 30));
+        EXPECT_EQ(view.shown, QSize(40, 30));
+    }
+}
+
 // The one-pass stages, on noise, with the settings the catalogue gives them.
-TEST(FilterStage, onePassStagesFollowTheirFormulas)
+TEST_P(FilterStageOn, onePassStagesFollowTheirFormulas)
 {
     struct Case {
         const char* name;
         std::function<std::unique_ptr<FilterStage>()> make;
         PixelFormula formula;
     };
-    auto& q = gputest::queue();
+    auto& q = queue();
     const std::vector<Case> cases = {
         {"gamma 1.5",
          [&] { auto s = std::make_unique<GammaFilter>(q); s->setGamma(1.5f); return s; },
@@ -274,9 +319,9 @@ TEST(FilterStage, onePassStagesFollowTheirFormulas)
 }
 
 // The values the catalogue's users see for its documented cases.
-TEST(FilterStage, documentedValues)
+TEST_P(FilterStageOn, documentedValues)
 {
-    auto& q = gputest::queue();
+    auto& q = queue();
     const QSize size(8, 8);
 
     GammaFilter gamma(q);
@@ -358,9 +403,9 @@ QImage sketchReference(const QImage& in)
 
 } // namespace
 
-TEST(FilterStage, boxBlurAveragesNineByNineWithEdgesRepeated)
+TEST_P(FilterStageOn, boxBlurAveragesNineByNineWithEdgesRepeated)
 {
-    BoxBlurFilter blur(gputest::queue());
+    BoxBlurFilter blur(queue());
     // Every pixel of a 21 x 13 picture sits near an edge or a corner for the radius of 4.
     const QImage picture = noise(QSize(21, 13), 11);
     const QImage expected = blurPass(blurPass(picture, 0, 1), 1, 0);
@@ -380,9 +425,9 @@ TEST(FilterStage, boxBlurAveragesNineByNineWithEdgesRepeated)
     EXPECT_LE(maxDifference(runStage(blur, uniform), uniform), 1);
 }
 
-TEST(FilterStage, sketchFollowsTheSobelFormula)
+TEST_P(FilterStageOn, sketchFollowsTheSobelFormula)
 {
-    SketchFilter sketch(gputest::queue());
+    SketchFilter sketch(queue());
     const QImage picture = noise(QSize(19, 14), 3);
     EXPECT_LE(maxDifference(runStage(sketch, picture), sketchReference(picture)), 1);
 
@@ -391,15 +436,130 @@ TEST(FilterStage, sketchFollowsTheSobelFormula)
     EXPECT_LE(maxDifference(uniform, gputest::filled(QSize(12, 12), Qt::white)), 0);
 }
 
-TEST(FilterStage, outputKeepsTheFrameSizeAndTime)
+TEST_P(FilterStageOn, outputKeepsTheFrameSizeAndTime)
 {
-    GammaFilter gamma(gputest::queue());
-    ImageInput input(gputest::queue());
-    FrameCapture capture(gputest::queue());
+    GammaFilter gamma(queue());
+    ImageInput input(queue());
+    FrameCapture capture(queue());
     input.addTarget(&gamma);
     gamma.addTarget(&capture);
     const auto time = platform::media::MediaTime::make(1001, 30000);
     ASSERT_TRUE(input.processImage(gputest::filled(QSize(33, 7), Qt::blue), time));
     EXPECT_EQ(capture.lastImage().size(), QSize(33, 7));
     EXPECT_EQ(capture.lastTime(), time);
+}
+
+namespace {
+
+// The catalogue's stages with its settings, and some further settings.
+std::vector<std::pair<const char*, std::function<std::unique_ptr<FilterStage>(ProcessingQueue&)>>> stageTable()
+{
+    return {
+        {"gamma 1.5", [](ProcessingQueue& q) { auto s = std::make_unique<GammaFilter>(q); s->setGamma(1.5f); return s; }},
+        {"gamma 0.4", [](ProcessingQueue& q) { auto s = std::make_unique<GammaFilter>(q); s->setGamma(0.4f); return s; }},
+        {"colour invert", [](ProcessingQueue& q) { return std::make_unique<ColorInvertFilter>(q); }},
+        {"sepia", [](ProcessingQueue& q) { return std::make_unique<SepiaFilter>(q); }},
+        {"sepia half", [](ProcessingQueue& q) { auto s = std::make_unique<SepiaFilter>(q); s->setIntensity(0.5f); return s; }},
+        {"grayscale", [](ProcessingQueue& q) { return std::make_unique<GrayscaleFilter>(q); }},
+        {"sketch", [](ProcessingQueue& q) { return std::make_unique<SketchFilter>(q); }},
+        {"sketch strength 3", [](ProcessingQueue& q) { auto s = std::make_unique<SketchFilter>(q); s->setEdgeStrength(3.0f); return s; }},
+        {"rgb gains", [](ProcessingQueue& q) {
+             auto s = std::make_unique<RGBFilter>(q); s->setRed(0.8); s->setGreen(0.3); s->setBlue(0.5); return s; }},
+        {"rgb gains above 1", [](ProcessingQueue& q) {
+             auto s = std::make_unique<RGBFilter>(q); s->setRed(1.7); s->setGreen(2.0); s->setBlue(0.0); return s; }},
+        {"monochrome tint", [](ProcessingQueue& q) {
+             auto s = std::make_unique<MonochromeFilter>(q); s->setColor(0.3f, 0.5f, 0.8f); return s; }},
+        {"monochrome default", [](ProcessingQueue& q) { return std::make_unique<MonochromeFilter>(q); }},
+        {"monochrome half", [](ProcessingQueue& q) {
+             auto s = std::make_unique<MonochromeFilter>(q); s->setIntensity(0.5f); return s; }},
+        {"box blur", [](ProcessingQueue& q) { return std::make_unique<BoxBlurFilter>(q); }},
+    };
+}
+
+// Pictures that find the corners of the formulas: edges, flat areas, the extremes, odd sizes, 1 x 1.
+std::vector<std::pair<const char*, QImage>> pictureTable()
+{
+    QImage edges = gputest::filled(QSize(31, 17), Qt::black);
+    for (int y = 0; y < edges.height(); ++y)
+        for (int x = 0; x < edges.width(); ++x)
+            if (x >= 15 || (y >= 8 && x % 4 < 2))
+                edges.setPixelColor(x, y, QColor(255, 255, 255, 255));
+    QImage extremes = noise(QSize(24, 19), 5);
+    for (int y = 0; y < extremes.height(); ++y)
+        for (int x = 0; x < extremes.width() * 4; ++x)
+            extremes.scanLine(y)[x] = extremes.scanLine(y)[x] < 128 ? 0 : 255;
+    QImage ramp(QSize(256, 3), QImage::Format_RGBA8888);   // every 8-bit value, in every channel
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 3; ++y)
+            ramp.setPixelColor(x, y, QColor(x, (x * 7) & 255, 255 - x, (x * 3) & 255));
+    return {
+        {"edges", edges},
+        {"flat", gputest::filled(QSize(20, 12), QColor(90, 160, 30, 200))},
+        {"black", gputest::filled(QSize(9, 9), QColor(0, 0, 0, 0))},
+        {"white", gputest::filled(QSize(9, 9), QColor(255, 255, 255, 255))},
+        {"extremes 0 and 255", extremes},
+        {"every value", ramp},
+        {"noise, odd size", noise(QSize(37, 23), 13)},
+        {"1 x 1", noise(QSize(1, 1), 17)},
+        {"1 x 7", noise(QSize(1, 7), 19)},
+        {"6 x 1", noise(QSize(6, 1), 23)},
+    };
+}
+
+// What a target that stretches over size gets from the stage on that queue.
+QImage runStretched(ProcessingQueue& q, FilterStage& stage, const QImage& picture, QSize size)
+{
+    ImageInput input(q);
+    StretchedCapture capture(q, size);
+    input.addTarget(&stage);
+    stage.addTarget(&capture);
+    EXPECT_TRUE(input.processImage(picture));
+    stage.removeAllTargets();
+    const QImage out = capture.last();
+    // A stage that cannot draw its last pass stretched leaves the stretch to the target.
+    return out.size() == size ? out : stretched(out, size);
+}
+
+} // namespace
+
+// The two backends agree within one 8-bit step: every stage, every picture, at full size and
+// stretched down and up as an export draws it.
+TEST(FilterStageBackends, cpuAndGpuGiveTheSamePixels)
+{
+    ProcessingQueue& gpu = gputest::queueOn(FilterBackend::Gpu);
+    ProcessingQueue& cpu = gputest::queueOn(FilterBackend::Cpu);
+    ASSERT_EQ(gpu.filterBackend(), FilterBackend::Gpu);
+    ASSERT_EQ(cpu.filterBackend(), FilterBackend::Cpu);
+    for (const auto& [stageName, make] : stageTable()) {
+        const auto onGpu = make(gpu);
+        const auto onCpu = make(cpu);
+        for (const auto& [pictureName, picture] : pictureTable()) {
+            SCOPED_TRACE(testing::Message() << stageName << " on " << pictureName);
+            EXPECT_LE(maxDifference(runStage(*onCpu, picture), runStage(*onGpu, picture)), 1);
+            const QSize down((picture.width() * 2 + 2) / 3, (picture.height() * 2 + 2) / 3);
+            const QSize up(picture.width() * 5 / 3 + 1, picture.height() * 3 / 2 + 1);
+            for (const QSize size : {down, up})
+                EXPECT_LE(maxDifference(runStretched(cpu, *onCpu, picture, size), runStretched(gpu, *onGpu, picture, size)), 1)
+                    << "stretched to " << size.width() << "x" << size.height();
+        }
+    }
+}
+
+// The CPU is taken under a software renderer, the GPU under a hardware one; the environment
+// variable and then the setting force either way; without a context only the CPU can work.
+TEST(FilterBackendChoice, followsTheRendererUnlessForced)
+{
+    using B = FilterBackend;
+    EXPECT_EQ(chooseFilterBackend(B::Automatic, B::Automatic, "llvmpipe (LLVM 15.0.6, 256 bits)", true), B::Cpu);
+    EXPECT_EQ(chooseFilterBackend(B::Automatic, B::Automatic, "softpipe", true), B::Cpu);
+    EXPECT_EQ(chooseFilterBackend(B::Automatic, B::Automatic, "Software Rasterizer (swrast)", true), B::Cpu);
+    EXPECT_EQ(chooseFilterBackend(B::Automatic, B::Automatic, "AMD Radeon RX 6600 (radeonsi)", true), B::Gpu);
+    EXPECT_EQ(chooseFilterBackend(B::Automatic, B::Gpu, "llvmpipe", true), B::Gpu);
+    EXPECT_EQ(chooseFilterBackend(B::Automatic, B::Cpu, "Mesa Intel(R) UHD Graphics 620", true), B::Cpu);
+    EXPECT_EQ(chooseFilterBackend(B::Cpu, B::Gpu, "Mesa Intel(R) UHD Graphics 620", true), B::Cpu);
+    EXPECT_EQ(chooseFilterBackend(B::Gpu, B::Cpu, "llvmpipe", true), B::Gpu);
+    EXPECT_EQ(chooseFilterBackend(B::Gpu, B::Gpu, "", false), B::Cpu);
+    EXPECT_EQ(filterBackendNamed(" CPU\n"), B::Cpu);
+    EXPECT_EQ(filterBackendNamed("gpu"), B::Gpu);
+    EXPECT_EQ(filterBackendNamed("fast"), B::Automatic);
 }

@@ -16,7 +16,11 @@
 namespace gputest {
 
 // The queue lives from the first use to the end of the program's tests (made on the main thread).
+// Its stages compute where the renderer says (the CPU under a software renderer).
 platform::gpu::ProcessingQueue& queue();
+// A queue whose stages compute on the backend given (Gpu or Cpu), whatever the renderer; likewise
+// shared by the program's tests.
+platform::gpu::ProcessingQueue& queueOn(platform::gpu::FilterBackend backend);
 
 // Records frames and end-of-processing signals, with the thread each signal came on.
 class RecordingTarget final : public platform::gpu::ImageConsumer {
