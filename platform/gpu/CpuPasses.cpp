@@ -8,6 +8,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::gpu {
 
@@ -43,8 +46,9 @@ inline uint32_t stored(float value)
 
 // R, G and B of each pixel through f (on values 0..1, one channel array each), alpha kept. The
 // pixels go through in blocks, split into channel arrays, so that every step is a plain loop.
+// Inlined into each caller, so that it is compiled for the caller's clone (AVX2 or not).
 template <typename Formula>
-inline void mapColours(const uint8_t* __restrict in, uint8_t* __restrict out, int width, const Formula& f)
+[[gnu::always_inline]] inline void mapColours(const uint8_t* __restrict in, uint8_t* __restrict out, int width, const Formula& f)
 {
     constexpr int kBlock = 256;
     float r[kBlock], g[kBlock], b[kBlock];
@@ -210,11 +214,25 @@ void mixRows(const uint8_t* __restrict top, const uint8_t* __restrict bottom, fl
     }
 }
 
-// ...then each output pixel of the row mixed from its two columns, rounded to 8 bits.
-__attribute__((target_clones("avx2", "default")))
+// ...then each output pixel of the row mixed from its two columns, rounded to 8 bits. A pixel's
+// four channels are one SSE vector (the two columns differ from pixel to pixel, which keeps a
+// compiler's own vectorizing to slow gathers).
 void mixAcross(const float* __restrict row, const int* __restrict first, const int* __restrict second,
                const float* __restrict weight, uint8_t* __restrict out, int width)
 {
+#if defined(__SSE2__)
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (int x = 0; x < width; ++x) {
+        const __m128 a = _mm_loadu_ps(row + 4 * first[x]);
+        const __m128 b = _mm_loadu_ps(row + 4 * second[x]);
+        const __m128 mixed = _mm_add_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(weight[x]))), half);
+        __m128i whole = _mm_cvttps_epi32(mixed);
+        whole = _mm_packs_epi32(whole, whole);
+        whole = _mm_packus_epi16(whole, whole);
+        const int pixel = _mm_cvtsi128_si32(whole);
+        std::memcpy(out + 4 * x, &pixel, 4);
+    }
+#else
     for (int x = 0; x < width; ++x) {
         const float* a = row + 4 * first[x];
         const float* b = row + 4 * second[x];
@@ -222,6 +240,7 @@ void mixAcross(const float* __restrict row, const int* __restrict first, const i
         for (int c = 0; c < 4; ++c)
             out[4 * x + c] = uint8_t(int(a[c] + (b[c] - a[c]) * w + 0.5f));
     }
+#endif
 }
 
 class InvertPass final : public CpuPass {

@@ -43,8 +43,8 @@ protected:
     float reencode(const QString& input, const QString& output, ImageOutput* filter = nullptr,
                    ImageConsumer* filterInput = nullptr)
     {
-        FileMovieSource source(gputest::queue(), QUrl::fromLocalFile(input));
-        auto writer = std::make_shared<MovieWriter>(gputest::queue(), output, QSize(1280, 720));
+        FileMovieSource source(*m_queue, QUrl::fromLocalFile(input));
+        auto writer = std::make_shared<MovieWriter>(*m_queue, output, QSize(1280, 720));
         if (filter) {
             source.addTarget(filterInput);
             filter->addTarget(writer.get());
@@ -65,6 +65,8 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    // Where reencode runs: the queue of the backend the renderer chooses, unless a test says.
+    platform::gpu::ProcessingQueue* m_queue = &gputest::queue();
 };
 
 void paintHalves(bool sideBySide, QImage& image)
@@ -85,15 +87,20 @@ bool bluish(QColor c) { return c.blue() > 180 && c.red() < 80; }
 // with the whole picture stretched over it, never rotated.
 TEST_F(MovieExport, everySourceSizeIsStretchedTo1280x720)
 {
-    struct Case { int width, height; bool sideBySide; };
-    for (const Case c : {Case{1920, 1080, true}, Case{640, 480, true}, Case{1080, 1920, false}}) {
-        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.width).arg(c.height).toStdString());
+    struct Case { int width, height; bool sideBySide; platform::gpu::FilterBackend backend; };
+    using platform::gpu::FilterBackend;
+    for (const Case c : {Case{1920, 1080, true, FilterBackend::Gpu}, Case{640, 480, true, FilterBackend::Gpu},
+                         Case{1080, 1920, false, FilterBackend::Gpu}, Case{1920, 1080, true, FilterBackend::Cpu},
+                         Case{640, 480, true, FilterBackend::Cpu}, Case{1080, 1920, false, FilterBackend::Cpu}}) {
+        const bool onCpu = c.backend == FilterBackend::Cpu;
+        SCOPED_TRACE(QStringLiteral("%1x%2 on the %3").arg(c.width).arg(c.height).arg(onCpu ? "CPU" : "GPU").toStdString());
+        m_queue = &gputest::queueOn(c.backend);
         fixtures::ClipOptions options;
         options.width = c.width;
         options.height = c.height;
         options.frameCount = 4;
         options.paint = [&](int, QImage& image) { paintHalves(c.sideBySide, image); };
-        const QString out = path(QStringLiteral("out-%1x%2.mp4").arg(c.width).arg(c.height));
+        const QString out = path(QStringLiteral("out-%1x%2-%3.mp4").arg(c.width).arg(c.height).arg(onCpu));
         EXPECT_EQ(reencode(clip(QStringLiteral("in-%1x%2.mp4").arg(c.width).arg(c.height), options), out), 1.0f);
 
         const auto probe = gputest::probeMovie(out, true);

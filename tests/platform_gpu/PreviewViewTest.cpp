@@ -21,32 +21,36 @@ TEST(PreviewView, fittedRectKeepsTheAspectRatioCentred)
     EXPECT_TRUE(PreviewView::fittedRect(QSize(), QSize(10, 10)).isEmpty());
 }
 
+// On both backends: a frame in memory is put into the view's own texture.
 TEST(PreviewView, drawsTheFrameWithBlackBars)
 {
-    PreviewView view;
-    view.resize(400, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    for (const auto backend : {platform::gpu::FilterBackend::Gpu, platform::gpu::FilterBackend::Cpu}) {
+        SCOPED_TRACE(backend == platform::gpu::FilterBackend::Cpu ? "in memory" : "on the GPU");
+        PreviewView view;
+        view.resize(400, 200);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
-    ImageInput input(gputest::queue());
-    input.addTarget(&view);
-    // Top half red, bottom half blue: the picture must not come out upside down.
-    QImage picture = gputest::filled(QSize(100, 100), Qt::red);
-    for (int y = 50; y < 100; ++y)
-        for (int x = 0; x < 100; ++x)
-            picture.setPixelColor(x, y, Qt::blue);
-    ASSERT_TRUE(input.processImage(picture));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.drawnFrameCount() > 0; }, 5000));
+        ImageInput input(gputest::queueOn(backend));
+        input.addTarget(&view);
+        // Top half red, bottom half blue: the picture must not come out upside down.
+        QImage picture = gputest::filled(QSize(100, 100), Qt::red);
+        for (int y = 50; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                picture.setPixelColor(x, y, Qt::blue);
+        ASSERT_TRUE(input.processImage(picture));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.drawnFrameCount() > 0; }, 5000));
 
-    const QImage shown = view.grabFramebuffer();
-    const double dpr = view.devicePixelRatio();
-    auto at = [&](int x, int y) { return shown.pixelColor(int(x * dpr), int(y * dpr)); };
-    EXPECT_EQ(at(50, 100), QColor(Qt::black));    // left bar
-    EXPECT_EQ(at(350, 100), QColor(Qt::black));   // right bar
-    EXPECT_EQ(at(200, 50), QColor(Qt::red));
-    EXPECT_EQ(at(200, 150), QColor(Qt::blue));
-    EXPECT_EQ(at(105, 10), QColor(Qt::red));      // the picture reaches its fitted edges
-    EXPECT_EQ(at(295, 190), QColor(Qt::blue));
+        const QImage shown = view.grabFramebuffer();
+        const double dpr = view.devicePixelRatio();
+        auto at = [&](int x, int y) { return shown.pixelColor(int(x * dpr), int(y * dpr)); };
+        EXPECT_EQ(at(50, 100), QColor(Qt::black));    // left bar
+        EXPECT_EQ(at(350, 100), QColor(Qt::black));   // right bar
+        EXPECT_EQ(at(200, 50), QColor(Qt::red));
+        EXPECT_EQ(at(200, 150), QColor(Qt::blue));
+        EXPECT_EQ(at(105, 10), QColor(Qt::red));      // the picture reaches its fitted edges
+        EXPECT_EQ(at(295, 190), QColor(Qt::blue));
+    }
 }
 
 // At shut-down the window's view may outlive the pipeline: its last frame must not reach back
