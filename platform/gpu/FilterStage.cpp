@@ -114,7 +114,7 @@ void FilterStage::computeOnCpu(const GpuFramePtr& frame)
     for (size_t i = 0; i < m_passSpecs.size() && !current.isNull(); ++i) {
         const std::unique_ptr<CpuPass> pass = makeCpuPass(m_passSpecs[i].shader, uniformsOfPass(common, i));
         if (!pass) {
-            systemLog(QStringLiteral("Filter stage: no CPU pass for the shader %1").arg(m_passSpecs[i].shader));
+            systemLog(platform::logGpu(), QStringLiteral("Filter stage: no CPU pass for the shader %1").arg(m_passSpecs[i].shader));
             return;
         }
         const bool stretch = i + 1 == m_passSpecs.size() && !stretchedSize.isEmpty() && stretchedSize != current.size();
@@ -122,7 +122,7 @@ void FilterStage::computeOnCpu(const GpuFramePtr& frame)
                           : renderCpuPass(*pass, current, queue().rowPool(), m_cpuImages[i]);
     }
     if (current.isNull()) {
-        systemLog(QStringLiteral("Filter stage: no memory for the frame at %1 s").arg(frame->presentationTime.seconds()));
+        systemLog(platform::logGpu(), QStringLiteral("Filter stage: no memory for the frame at %1 s").arg(frame->presentationTime.seconds()));
         return;
     }
     auto output = std::make_shared<GpuFrame>();

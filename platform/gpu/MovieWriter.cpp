@@ -242,7 +242,7 @@ void MovieWriter::writeFromMemory(const GpuFrame& frame)
             held.release();
     }
     if (!picture || !picture->buf[0]) {
-        systemLog(QStringLiteral("Movie writer: no memory for the frame at %1 s").arg(frame.presentationTime.seconds()));
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: no memory for the frame at %1 s").arg(frame.presentationTime.seconds()));
         return;
     }
     picture->format = AV_PIX_FMT_RGBA;
