@@ -35,7 +35,8 @@ check)
     status=0
     for f in $TS_FILES; do
         if ! diff -u "$f" "$tmp/$(basename "$f")" >"$tmp/diff"; then
-            echo "$f does not list the tree's texts (run scripts/translations.sh update):"
+            echo "$f does not list the tree's texts: run scripts/translations.sh update, then give each"
+            echo "new text its translation in every .ts file (a .ui string that is no text: notr=\"true\"):"
             cat "$tmp/diff"
             status=1
         fi

@@ -40,7 +40,7 @@
     </message>
     <message>
         <source>色彩直方图</source>
-        <translation>Colour histogram</translation>
+        <translation>Histogram</translation>
     </message>
     <message>
         <source>RGB</source>
