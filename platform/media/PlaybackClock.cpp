@@ -1,5 +1,6 @@
 #include "platform/media/PlaybackClock.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -12,9 +13,24 @@ constexpr int32_t runningTimescale = 1000000;
 constexpr double followToleranceSeconds = 0.04;
 } // namespace
 
-PlaybackClock::PlaybackClock()
+namespace {
+PlaybackClock::TimeSource steadyTime()
 {
-    m_monotonic.start();
+    QElapsedTimer timer;
+    timer.start();
+    return [timer] { return timer.nsecsElapsed(); };
+}
+} // namespace
+
+PlaybackClock::PlaybackClock()
+    : PlaybackClock(steadyTime())
+{
+}
+
+PlaybackClock::PlaybackClock(TimeSource nowNs)
+    : m_nowNs(std::move(nowNs))
+{
+    m_anchorNs = m_nowNs();
 }
 
 MediaTime PlaybackClock::clampedLocked(const MediaTime& t) const
@@ -44,7 +60,7 @@ double PlaybackClock::runningSecondsLocked(qint64 nowNs) const
 MediaTime PlaybackClock::time() const
 {
     std::lock_guard lock(m_mutex);
-    const qint64 nowNs = m_monotonic.nsecsElapsed();
+    const qint64 nowNs = m_nowNs();
     if (!m_ready || m_rate == 0.0 || heldLocked(nowNs))
         return clampedLocked(m_anchor);
     const double s = runningSecondsLocked(nowNs);
@@ -80,7 +96,7 @@ MediaTime PlaybackClock::end() const
 void PlaybackClock::reanchorLocked(const MediaTime& at)
 {
     m_anchor = at;
-    m_anchorNs = m_monotonic.nsecsElapsed();
+    m_anchorNs = m_nowNs();
 }
 
 void PlaybackClock::setRate(double rate)
@@ -132,7 +148,7 @@ void PlaybackClock::follow(double seconds)
         return;
     const MediaTime now = time();
     std::lock_guard lock(m_mutex);
-    if (!m_ready || m_rate == 0.0 || heldLocked(m_monotonic.nsecsElapsed())
+    if (!m_ready || m_rate == 0.0 || heldLocked(m_nowNs())
         || std::abs(now.seconds() - seconds) <= followToleranceSeconds)
         return;
     reanchorLocked(clampedLocked(MediaTime::makeWithSeconds(seconds, runningTimescale)));

@@ -1,7 +1,9 @@
 #pragma once
-// The playback clock of one player item: a position that runs at a rate over a monotonic clock
-// (QElapsedTimer), held at its anchor while the item is not ready, clamped to [0, end]. The
-// player's audio corrects it to the position of the sound being played. Thread-safe.
+// The playback clock of one player item: a position that runs at a rate over a monotonic time
+// source (the steady clock unless one is given, so that tests can drive it), held at its anchor
+// while the item is not ready, clamped to [0, end]. The player's audio corrects it to the position
+// of the sound being played. Thread-safe; the time source is called under the clock's lock, from
+// any thread that reads or moves the clock.
 //
 // The item may hold the clock while its first picture after a start or a seek is being decoded, so
 // that playback does not start behind the pictures; a hold lifts by itself after holdLimitMs, so
@@ -12,14 +14,19 @@
 
 #include "platform/media/MediaTime.h"
 
-#include <QElapsedTimer>
+#include <QtGlobal>
+#include <functional>
 #include <mutex>
 
 namespace platform::media {
 
 class PlaybackClock {
 public:
+    // Monotonic nanoseconds from any fixed origin.
+    using TimeSource = std::function<qint64()>;
+
     PlaybackClock();
+    explicit PlaybackClock(TimeSource nowNs);
 
     MediaTime time() const;
     double seconds() const;
@@ -50,7 +57,7 @@ private:
     MediaTime clampedLocked(const MediaTime& t) const;
 
     mutable std::mutex m_mutex;
-    QElapsedTimer m_monotonic;
+    const TimeSource m_nowNs;
     MediaTime m_anchor = MediaTime::zero(); // the position at m_anchorNs
     qint64 m_anchorNs = 0;
     double m_rate = 0.0;
