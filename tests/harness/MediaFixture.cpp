@@ -27,13 +27,19 @@ bool fail(QString* error, const QString& what, int rc = 0)
 }
 
 // Sends one frame (or the flush, when frame is null) and writes every packet that comes out.
-int encodeAndWrite(AVFormatContext* out, AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
+// frameTicks, when not 0, is the duration of every packet in the codec's time base: libx264 leaves
+// it unset, and the muxer then counts the last picture as lasting nothing, so that the file's
+// length (and its edit list) ends where the last picture begins.
+int encodeAndWrite(AVFormatContext* out, AVCodecContext* codec, AVStream* stream, const AVFrame* frame,
+                   int64_t frameTicks = 0)
 {
     int rc = avcodec_send_frame(codec, frame);
     if (rc < 0)
         return rc;
     PacketPtr packet = makePacket();
     while ((rc = avcodec_receive_packet(codec, packet.get())) >= 0) {
+        if (frameTicks > 0)
+            packet->duration = frameTicks;
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         rc = av_interleaved_write_frame(out, packet.get());
@@ -143,6 +149,8 @@ bool makeClip(const QString& path, const ClipOptions& options, QString* error)
     if ((rc = av_frame_get_buffer(yuv.get(), 0)) < 0)
         return fail(error, QStringLiteral("frame buffer"), rc);
 
+    // One tick of the video time base is one frame.
+    const int64_t frameTicks = options.lastFrameLastsNothing ? 0 : 1;
     QImage image(options.width, options.height, QImage::Format_RGBA8888);
     int64_t nextAudioSample = 0;
     const int64_t totalAudioSamples =
@@ -169,7 +177,7 @@ bool makeClip(const QString& path, const ClipOptions& options, QString* error)
         const int srcStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
         sws_scale(sws.get(), src, srcStride, 0, options.height, yuv->data, yuv->linesize);
         yuv->pts = i;
-        if ((rc = encodeAndWrite(out.get(), video.get(), videoStream, yuv.get())) < 0)
+        if ((rc = encodeAndWrite(out.get(), video.get(), videoStream, yuv.get(), frameTicks)) < 0)
             return fail(error, QStringLiteral("encode video"), rc);
 
         // Keep the audio up with the video so the muxer interleaves both.
@@ -191,7 +199,7 @@ bool makeClip(const QString& path, const ClipOptions& options, QString* error)
                 return fail(error, QStringLiteral("encode audio"), rc);
         }
     }
-    if ((rc = encodeAndWrite(out.get(), video.get(), videoStream, nullptr)) < 0)
+    if ((rc = encodeAndWrite(out.get(), video.get(), videoStream, nullptr, frameTicks)) < 0)
         return fail(error, QStringLiteral("flush video"), rc);
     if (audio && (rc = encodeAndWrite(out.get(), audio.get(), audioStream, nullptr)) < 0)
         return fail(error, QStringLiteral("flush audio"), rc);

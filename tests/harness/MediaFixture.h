@@ -26,6 +26,9 @@ struct ClipOptions {
     std::function<void(int frame, QImage& image)> paint;
     // A key frame every gopFrames frames (x264's default when 0).
     int gopFrames = 0;
+    // Leaves the last picture's duration out, as some writers do: the container then ends where
+    // the last picture begins (a one-frame clip lasts 0 s), and players skip that picture.
+    bool lastFrameLastsNothing = false;
 };
 
 // Writes the clip at path (replacing any file there). Returns false and fills *error on failure.

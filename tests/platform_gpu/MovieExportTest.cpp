@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,7 +110,7 @@ TEST_F(MovieExport, everySourceSizeIsStretchedTo1280x720)
         EXPECT_EQ(probe.videoCodec, QStringLiteral("h264"));
         EXPECT_EQ(probe.width, 1280);
         EXPECT_EQ(probe.height, 720);
-        ASSERT_EQ(probe.pictures.size(), size_t(gputest::probeMovie(path(QStringLiteral("in-%1x%2.mp4").arg(c.width).arg(c.height))).decodedFrames));
+        ASSERT_EQ(probe.pictures.size(), size_t(options.frameCount));
         const QImage& picture = probe.pictures.back();
         if (c.sideBySide) {   // the halves meet at the middle column, whatever the source's aspect
             EXPECT_TRUE(reddish(picture.pixelColor(620, 360)));
@@ -320,8 +321,8 @@ TEST_F(MovieExport, progressRunsFromZeroToExactlyOne)
     }, 30000));
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end() - 1, [](float p) { return p < 1.0f; }));
-    EXPECT_EQ(target.frameCount(), gputest::probeMovie(in).decodedFrames);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return target.endCount() == 1; }, 1000));
+    EXPECT_EQ(target.frameCount(), options.frameCount);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target.endCount() == 1; }, 10000));
     EXPECT_NE(target.lastEndThread(), QThread::currentThread());   // signalled on the queue
 }
 
@@ -410,5 +411,5 @@ TEST_F(MovieExport, detachingTheWriterRunsItsCompletionWhichFinishesTheFile)
     EXPECT_TRUE(writer->isFinished());
     filter.removeTarget(writer.get());
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(gputest::probeMovie(out).decodedFrames, gputest::probeMovie(in).decodedFrames);
+    EXPECT_EQ(gputest::probeMovie(out).decodedFrames, options.frameCount);
 }

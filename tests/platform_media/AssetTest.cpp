@@ -35,8 +35,9 @@ TEST(Asset, ReportsDurationTracksAndStoredSize)
         ASSERT_EQ(video.size(), 1u);
         EXPECT_EQ(video[0].naturalSize, QSize(c.options.width, c.options.height));
         EXPECT_EQ(asset.tracksWithKind(TrackKind::Audio).size(), c.audioTracks);
-        // Within one frame of the clip's length (audio priming may lengthen a track slightly).
-        EXPECT_NEAR(asset.duration().seconds(), fixtures::clipSeconds(c.options), 1.0 / 30 + 0.03);
+        // The clip's length, to the millisecond the container keeps (the sound's encoder priming
+        // is cut by its edit list).
+        EXPECT_NEAR(asset.duration().seconds(), fixtures::clipSeconds(c.options), 0.0015);
     }
 }
 

@@ -66,8 +66,8 @@ TEST_F(MainWindowTest, AcceptedVideoReplacesTheStartUpPlayerAndShowsItsFacts)
     EXPECT_EQ(vc().myvideoName()->text(), QStringLiteral("first clip.mp4"));
     const platform::media::Asset asset(QUrl::fromLocalFile(path));
     EXPECT_EQ(vc().durationTime(), asset.duration().seconds());
-    EXPECT_NEAR(vc().durationTime(), 2.0, 0.05);
-    EXPECT_EQ(vc().totalTime()->text(), QStringLiteral("00:01"));
+    EXPECT_NEAR(vc().durationTime(), 2.0, 0.001);
+    EXPECT_EQ(vc().totalTime()->text(), QStringLiteral("00:02"));
     EXPECT_TRUE(vc().isPlaying());
     EXPECT_EQ(vc().player()->rate(), 1.0f);
     EXPECT_EQ(vc().statusObservationCount(), 1);
@@ -160,8 +160,7 @@ TEST_F(MainWindowTest, OnlyTheSecondMouseUpOfAClickSequenceOpensTheDialog)
     QTest::qWait(50);
     EXPECT_EQ(driver.opened, 0);
     QTest::mouseDClick(handle, Qt::LeftButton, {}, at);
-    QTest::qWait(100);
-    EXPECT_EQ(driver.opened, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return driver.opened == 1; }, 5000));
 
     vc().mouseUp(1);
     vc().mouseUp(3);
