@@ -69,6 +69,5 @@ TEST(PreviewView, outlivesItsProcessingQueue)
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.drawnFrameCount() > 0; }, 5000));
     }
     view.update();
-    QTest::qWait(50);
-    EXPECT_EQ(view.grabFramebuffer().pixelColor(32, 32), QColor(Qt::green));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.grabFramebuffer().pixelColor(32, 32) == QColor(Qt::green); }, 5000));
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace platform::media;
 
@@ -38,6 +39,38 @@ protected:
         options.audio = audio;
         options.paint = [](int i, QImage& image) { image.fill(fixtures::numberedColour(i)); };
         return makeClip(audio ? "numbered-audio.mp4" : "numbered.mp4", options);
+    }
+    // How far the player's clock moved over a stretch of real time that lasts until moved(advance)
+    // holds, and the bounds of that stretch: between the clock's two readings at least `shortest`
+    // and at most `longest` seconds passed, so a clock at rate r advanced by between r * shortest
+    // and r * longest, however slowly the machine runs.
+    struct Stretch {
+        double advanced = 0;
+        double shortestSeconds = 0;
+        double longestSeconds = 0;
+    };
+    static Stretch measureUntil(const Player& player, const std::function<bool(double advanced)>& moved)
+    {
+        QElapsedTimer wall;
+        wall.start();
+        const double first = player.currentTime().seconds();
+        const qint64 afterFirst = wall.nsecsElapsed();
+        (void)QTest::qWaitFor([&] { return moved(player.currentTime().seconds() - first); }, waitMs);
+        const qint64 beforeLast = wall.nsecsElapsed();
+        const double last = player.currentTime().seconds();
+        const qint64 afterLast = wall.nsecsElapsed();
+        return {last - first, double(beforeLast - afterFirst) * 1e-9, double(afterLast) * 1e-9};
+    }
+    // Whether a clock at rate ran through stretch, within the tolerance of the sound's corrections.
+    static ::testing::AssertionResult ranAtRate(const Stretch& stretch, double rate)
+    {
+        constexpr double tolerance = 0.06;
+        if (stretch.advanced >= rate * stretch.shortestSeconds - tolerance
+            && stretch.advanced <= rate * stretch.longestSeconds + tolerance)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "advanced " << stretch.advanced << " s in between "
+                                             << stretch.shortestSeconds << " and " << stretch.longestSeconds
+                                             << " s of real time at rate " << rate;
     }
     static bool waitUntilSettled(const PlayerItem& item)
     {
@@ -106,10 +139,7 @@ TEST_F(PlayerTest, PlayPauseAndRateMoveTheClock)
 
     player.play();
     EXPECT_EQ(player.rate(), 1.0f);
-    QTest::qWait(400);
-    const double afterPlay = player.currentTime().seconds();
-    EXPECT_GT(afterPlay, 0.2);
-    EXPECT_LT(afterPlay, 1.0);
+    EXPECT_TRUE(ranAtRate(measureUntil(player, [](double advanced) { return advanced > 0.3; }), 1.0));
 
     player.pause();
     EXPECT_EQ(player.rate(), 0.0f);
@@ -119,10 +149,7 @@ TEST_F(PlayerTest, PlayPauseAndRateMoveTheClock)
     EXPECT_EQ(item->currentTime(), paused) << "the player's time is its item's";
 
     player.setRate(2.0f);
-    QTest::qWait(300);
-    const double advanced = player.currentTime().seconds() - paused.seconds();
-    EXPECT_GT(advanced, 0.45);
-    EXPECT_LT(advanced, 1.2);
+    EXPECT_TRUE(ranAtRate(measureUntil(player, [](double advanced) { return advanced > 0.6; }), 2.0));
 
     for (float bad : {-1.0f, NAN}) {
         player.setRate(bad);
@@ -164,8 +191,7 @@ TEST_F(PlayerTest, WithAnOutputTheClockWaitsForTheFirstPicture)
     Player player(item);
     ASSERT_TRUE(waitUntilSettled(*item));
     player.play();
-    QTest::qWait(300);
-    EXPECT_GT(item->currentTime().seconds(), 0.15);
+    EXPECT_TRUE(ranAtRate(measureUntil(player, [](double advanced) { return advanced > 0.3; }), 1.0));
 }
 
 TEST_F(PlayerTest, SeekLandsOnTheFrameAtTheRequestedTime)

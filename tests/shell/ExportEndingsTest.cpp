@@ -243,7 +243,7 @@ TEST_F(ExportTest, RefusalsAndFailuresAreToldAtOnce)
     vc().cutVideoWithStartTimeWithCutLenght(100, 5);
     vc().saveVideoToPath(out(QStringLiteral("failed.mp4")));
     ASSERT_TRUE(waitForExportEnd(10000));
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window()->findChildren<QMessageBox*>().isEmpty(); }, 5000));
     EXPECT_EQ(window()->findChildren<QMessageBox*>().size(), 1);
     EXPECT_TRUE(window()->findChild<QMessageBox*>()->text() == QStringLiteral("提示"));
     EXPECT_TRUE(window()->findChild<QMessageBox*>()->informativeText().startsWith(QStringLiteral("导出失败")));
@@ -297,7 +297,7 @@ TEST_F(ExportTest, OverlayCoversTheViewBelowItsTop45Points)
     for (const QSize size : {QSize(800, 600), QSize(1000, 700), QSize(640, 480)}) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         window()->resize(size);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->width() == main->width() && overlay->height() == main->height() - 45; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->width() == main->width() && overlay->height() == main->height() - 45; }, 10000));
         EXPECT_EQ(overlay->geometry(), QRect(0, 45, main->width(), main->height() - 45));
         const QPoint centre = overlay->rect().center();
         const QRect p = percent->geometry().translated(percent->parentWidget()->mapTo(overlay, QPoint(0, 0)));

@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, SwitchingAfterTheEndPlaysFromTheStartAndKeepsPlayOver)
     QTest::mouseClick(listButton(vc(), 103), Qt::LeftButton);
     EXPECT_TRUE(vc().isPlayOver());
     EXPECT_LT(vc().player()->currentTime().seconds(), 0.2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return vc().player()->currentTime().seconds() > 0.3; }, 4000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vc().player()->currentTime().seconds() > 0.3; }, 10000));
 }
 
 TEST_F(MainWindowTest, OnlyTheListReachesEntryNine)
@@ -129,12 +129,16 @@ TEST_F(MainWindowTest, WindowShowsTheFilteredPictureInItsPreview)
     QTest::mouseClick(listButton(vc(), 102), Qt::LeftButton); // colour invert
     ASSERT_TRUE(waitForPreviewColour(QColor(55, 215, 165), 12)) << previewCentre().name().toStdString();
     vc().addTipWithRate(1.5);
-    QTest::qWait(200);
 
     // The window as a whole (widgets and the GL preview composed) shows the filtered picture.
-    const QImage shot = window()->grab().toImage();
     const QPoint centre = vc().gpuView()->mapTo(window(), vc().gpuView()->rect().center());
-    const QColor c = shot.pixelColor(centre * shot.devicePixelRatio());
+    QImage shot;
+    QColor c;
+    (void)QTest::qWaitFor([&] {
+        shot = window()->grab().toImage();
+        c = shot.pixelColor(centre * shot.devicePixelRatio());
+        return std::abs(c.red() - 55) <= 12 && std::abs(c.green() - 215) <= 12 && std::abs(c.blue() - 165) <= 12;
+    }, 5000);
     EXPECT_NEAR(c.red(), 55, 12);
     EXPECT_NEAR(c.green(), 215, 12);
     EXPECT_NEAR(c.blue(), 165, 12);

@@ -7,6 +7,8 @@
 #include "shell/MoxPlayerIconView.h"
 #include "shell/TitleViewController.h"
 
+#include <QElapsedTimer>
+
 using platform::layout::constraintsOf;
 using platform::layout::Attribute;
 
@@ -17,8 +19,7 @@ TEST_F(MainWindowTest, ViewLoadSetsDelegatesTrimRangeAndCollapsesTheSecondPane)
     EXPECT_EQ(vc().cutVideoLeght(), 0.0);
     EXPECT_EQ(vc().cutVideoStartTime(), 0.0);
     EXPECT_EQ(vc().splitView()->delegate(), static_cast<platform::ui::SplitViewDelegate*>(&vc()));
-    QTest::qWait(50);
-    EXPECT_EQ(vc().splitView()->sizes().value(1), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vc().splitView()->sizes().value(1) == 0; }, 5000));
     EXPECT_TRUE(vc().splitView()->isCollapsible(0));
     EXPECT_TRUE(vc().splitViewCanCollapseSubview(vc().splitView(), nullptr));
     EXPECT_TRUE(vc().splitViewShouldHideDividerAtIndex(vc().splitView(), 7));
@@ -38,15 +39,20 @@ TEST_F(MainWindowTest, ControlBarsHaveTheirHeights)
 
 TEST_F(MainWindowTest, FullScreenHidesTheControlBarAfterFiveSecondsUnlessExited)
 {
+    QElapsedTimer entered;
+    entered.start();
     vc().willEnterFull(nullptr);
     EXPECT_TRUE(vc().isFullScreen());
-    QTest::qWait(5300);
+    const auto barHeight = [&] {
+        const auto constraints = constraintsOf(vc().controlBackgroundView());
+        return constraints.size() == 1 ? constraints[0].constant : -1.0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return barHeight() == 0.0; }, 15000));
+    EXPECT_GE(entered.elapsed(), 5000) << "a timer never fires early";
     auto constraints = constraintsOf(vc().controlBackgroundView());
     ASSERT_EQ(constraints.size(), 1u);
     EXPECT_EQ(constraints[0].firstAttribute, Attribute::Height);
-    EXPECT_EQ(constraints[0].constant, 0.0);
-    QTest::qWait(50);
-    EXPECT_EQ(vc().controlBackgroundView()->height(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return vc().controlBackgroundView()->height() == 0; }, 5000));
 
     // Exit within 5 s of entering: 60, and still 60 after the 5 s have passed.
     vc().willEnterFull(nullptr);
@@ -76,8 +82,8 @@ TEST_F(MainWindowTest, IconViewSitsCentredInThePreview)
     ASSERT_NE(vc().iconVC(), nullptr);
     QWidget* icon = vc().iconVC()->view();
     EXPECT_EQ(icon->parentWidget(), vc().gpuView());
-    QTest::qWait(50);
-    EXPECT_EQ(icon->geometry().center(), vc().gpuView()->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return icon->geometry().center() == vc().gpuView()->rect().center(); }, 5000))
+        << icon->geometry().center().x() << "," << icon->geometry().center().y();
 }
 
 TEST_F(MainWindowTest, TitleStripIsPinnedToTheLeftPaneAndHidden)

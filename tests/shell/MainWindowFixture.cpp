@@ -28,7 +28,7 @@ void MainWindowTest::openAndWaitForTick(const QString& path)
 {
     fixtures::LogCapture log;
     vc().lsViewGetFileURL(QUrl::fromLocalFile(path));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.countStartingWith(QStringLiteral("Complete:")) > 0; }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.countStartingWith(QStringLiteral("Complete:")) > 0; }, 20000));
 }
 
 bool MainWindowTest::waitForEnd(int timeoutMs)

@@ -26,11 +26,11 @@ protected:
     // Opens path through the one open operation and waits until its first tick has run.
     void openAndWaitForTick(const QString& path);
     // Waits until the tick has seen the end of the video.
-    bool waitForEnd(int timeoutMs = 8000);
+    bool waitForEnd(int timeoutMs = 20000);
     // The RGB of the preview's centre pixel, as drawn.
     QColor previewCentre() const;
     // Waits until the preview's centre shows a colour within tolerance of expected.
-    bool waitForPreviewColour(const QColor& expected, int tolerance = 10, int timeoutMs = 8000);
+    bool waitForPreviewColour(const QColor& expected, int tolerance = 10, int timeoutMs = 20000);
 
     QTemporaryDir m_dir;
     std::unique_ptr<WindowController> m_controller;

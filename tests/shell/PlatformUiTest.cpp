@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace platform::ui;
@@ -26,10 +27,14 @@ TEST(TimerTest, DistantPastFiresAtOnceThenEveryIntervalAndDistantFuturePauses)
     EXPECT_TRUE(firedAt.empty());
     EXPECT_TRUE(timer.isValid());
 
+    // At once: before a timer of half the interval started at the same moment, however late both
+    // are served on a loaded machine (due timers are served in the order they fall due).
+    bool firedBeforeHalfInterval = false;
+    QTimer::singleShot(100, Qt::PreciseTimer, [&] { firedBeforeHalfInterval = !firedAt.empty(); });
     clock.start();
     timer.setFireDate(FireDate::DistantPast);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return firedAt.size() >= 3; }, 2000));
-    EXPECT_LT(firedAt[0], 100);                 // at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firedAt.size() >= 3; }, 10000));
+    EXPECT_TRUE(firedBeforeHalfInterval);
     EXPECT_GE(firedAt[1] - firedAt[0], 150);    // then every interval
     timer.setFireDate(FireDate::DistantFuture);
     const size_t count = firedAt.size();
@@ -44,7 +49,7 @@ TEST(TimerTest, OneShotBecomesInvalidAndInvalidateStopsForGood)
         ++fired;
         EXPECT_FALSE(t.isValid());
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 5000));
     QTest::qWait(150);
     EXPECT_EQ(fired, 1);
 
