@@ -26,5 +26,4 @@ export QT_QPA_PLATFORM=xcb
 export QT_XCB_GL_INTEGRATION=xcb_glx
 cd "$BUILD"
 # shellcheck disable=SC2086
-xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" \
-    ctest --output-on-failure --timeout 600 -j2 $EXCLUDE
+"$ROOT/scripts/test-session.sh" ctest --output-on-failure --timeout 600 -j2 $EXCLUDE
