@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the project and runs the whole test suite headless (Xvfb, Mesa's software OpenGL).
 #   scripts/test.sh              the normal build, in build/
-#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/;
-#                                the heavy end-to-end cases run only in the normal build
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/
+#                                (every test, the long end-to-end ones too)
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/install-deps.sh"
@@ -13,11 +13,9 @@ if [ "${1:-}" = "--sanitize" ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
     export LSAN_OPTIONS="suppressions=$ROOT/.ci/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    EXCLUDE="-LE heavy"
 else
     BUILD="$ROOT/build"
     "$ROOT/scripts/build.sh" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    EXCLUDE=""
 fi
 
 # Software OpenGL everywhere, and no audio device needed.
@@ -25,5 +23,4 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export QT_QPA_PLATFORM=xcb
 export QT_XCB_GL_INTEGRATION=xcb_glx
 cd "$BUILD"
-# shellcheck disable=SC2086
-"$ROOT/scripts/test-session.sh" ctest --output-on-failure --timeout 600 -j2 $EXCLUDE
+"$ROOT/scripts/test-session.sh" ctest --output-on-failure --timeout 600 -j2
