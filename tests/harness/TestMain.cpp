@@ -5,7 +5,10 @@
 #include "platform/media/FFmpegLog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
@@ -25,9 +28,24 @@ static void keepMesaDriverLoaded()
 static void keepMesaDriverLoaded() {}
 #endif
 
+// Every test program gets a home folder of its own for its run: the application's data folder
+// and settings live below it (in Qt's test mode too), and test programs of other builds run at
+// the same time on the machine. Caches stay where they were, so that Mesa's compiled shaders are
+// shared.
+static void useOwnHome(const QTemporaryDir& home)
+{
+    if (!home.isValid())
+        return;
+    if (qEnvironmentVariableIsEmpty("XDG_CACHE_HOME"))
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(QDir::homePath() + QStringLiteral("/.cache")));
+    qputenv("HOME", QFile::encodeName(home.path()));
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    const QTemporaryDir home;
+    useOwnHome(home);
     keepMesaDriverLoaded();
     platform::media::routeFfmpegLog();
     platform::gpu::configureOpenGLDefaults();
