@@ -62,6 +62,12 @@ QStringList LogCapture::linesIn(const QString& category) const
     return lines;
 }
 
+QStringList LogCapture::categories() const
+{
+    std::lock_guard lock(g_mutex);
+    return g_categories;
+}
+
 int LogCapture::count(const QString& text) const
 {
     std::lock_guard lock(g_mutex);

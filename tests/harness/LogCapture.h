@@ -19,6 +19,8 @@ public:
     // The captured lines written in one logging category ("velmora.export"; "default" for lines
     // written without one).
     QStringList linesIn(const QString& category) const;
+    // The category of each captured line, in the order of lines().
+    QStringList categories() const;
     // How many captured lines equal text exactly.
     int count(const QString& text) const;
     // How many captured lines start with prefix.
