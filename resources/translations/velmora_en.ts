@@ -17,6 +17,37 @@
     </message>
 </context>
 <context>
+    <name>CutVideoController</name>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>开始时间（秒）</source>
+        <translation>Start (seconds)</translation>
+    </message>
+    <message>
+        <source>Start of the trim, in seconds</source>
+        <translation>Start of the trim, in seconds</translation>
+    </message>
+    <message>
+        <source>长度</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>剪切长度（秒）</source>
+        <translation>Length (seconds)</translation>
+    </message>
+    <message>
+        <source>Length of the trim, in seconds</source>
+        <translation>Length of the trim, in seconds</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+</context>
+<context>
     <name>FilterCatalogue</name>
     <message>
         <source>原图</source>

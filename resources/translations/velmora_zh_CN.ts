@@ -17,6 +17,37 @@
     </message>
 </context>
 <context>
+    <name>CutVideoController</name>
+    <message>
+        <source>开始</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>开始时间（秒）</source>
+        <translation>开始时间（秒）</translation>
+    </message>
+    <message>
+        <source>Start of the trim, in seconds</source>
+        <translation>剪切的开始，以秒计</translation>
+    </message>
+    <message>
+        <source>长度</source>
+        <translation>长度</translation>
+    </message>
+    <message>
+        <source>剪切长度（秒）</source>
+        <translation>剪切长度（秒）</translation>
+    </message>
+    <message>
+        <source>Length of the trim, in seconds</source>
+        <translation>剪切的长度，以秒计</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>完成</translation>
+    </message>
+</context>
+<context>
     <name>FilterCatalogue</name>
     <message>
         <source>原图</source>

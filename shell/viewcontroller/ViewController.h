@@ -165,7 +165,15 @@ public:
     // Ends a running export for good (the window closes): nothing of it runs on or is left behind.
     void cancelRunningExport();
 
-    // ---- popovers (later) ----
+    // ---- popovers (shell/viewcontroller/ViewController+popovers.cpp) ----
+    // Each popover is built by its getter on first use and kept; its toggle closes it when shown
+    // and shows it under its button otherwise.
+    platform::ui::Popover* colorPanelPopover();
+    void setColorPanelPopover(std::unique_ptr<platform::ui::Popover> popover);
+    platform::ui::Popover* cutVideoPopover();
+    void setCutVideoPopover(std::unique_ptr<platform::ui::Popover> popover);
+    platform::ui::Popover* filterPopover();
+    void setFilterPopover(std::unique_ptr<platform::ui::Popover> popover);
     void handleToolBox(QObject* sender);
     void cutVideoTool(QObject* sender);
     void showOrHiddenFilterListView(QObject* sender);

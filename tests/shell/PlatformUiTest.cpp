@@ -1,14 +1,17 @@
 // The window's platform pieces: timers with fire dates, the double-valued bar, the constraint
-// helper, click counting, the split view's dividers and the alert sheet's slots.
+// helper, click counting, the split view's dividers, the alert sheet's slots and numbers read out
+// of text.
 #include "platform/layout/Constraints.h"
 #include "platform/ui/AlertSheet.h"
 #include "platform/ui/ClickCounter.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/SplitView.h"
+#include "platform/ui/StringValue.h"
 #include "platform/ui/Timer.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <limits>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -165,4 +168,25 @@ TEST(AlertSheetTest, TheTextIsInformativeWithOrWithoutATitle)
         EXPECT_EQ(box->parentWidget(), &window);
         box->close();
     }
+}
+
+TEST(StringValueTest, TheLongestLeadingDecimalNumberInSinglePrecision)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char16_t* text;
+        float value;
+    } cases[] = {
+        {u"\n\t 3", 3.0f}, {u"+2", 2.0f}, {u".25", 0.25f}, {u"5.", 5.0f}, {u"-.5x", -0.5f},
+        {u"1e3", 1.0f},        // no exponent: the number ends at the letter
+        {u"-", 0.0f}, {u".", 0.0f}, {u"+-1", 0.0f}, {u"\u0663", 0.0f}, // only ASCII digits count
+        {u"2.5.1", 2.5f}, {u"0.1", 0.1f},
+        {u"1234567890123456789012345678901234567890", inf},
+        {u"-0.0000000000000000000000000000000000000000000000000001", -0.0f},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(floatValue(text), c.value) << text.toStdString();
+    }
+    EXPECT_EQ(floatValue(QStringLiteral("-1234567890123456789012345678901234567890")), -inf);
 }

@@ -1,0 +1,95 @@
+#include "shell/FIlterViewController.h"
+
+#include "ui_FIlterViewController.h"
+
+#include "platform/log/Log.h"
+#include "platform/ui/Images.h"
+
+namespace {
+constexpr int firstPanelTag = 10;
+const char* const selectedSuffix = "_selected";
+}
+
+FIlterViewController::FIlterViewController(QObject* parent)
+    : QObject(parent)
+    , m_ui(std::make_unique<Ui::FIlterViewController>())
+{
+    m_view = new QWidget;
+    m_ui->setupUi(m_view);
+    m_filterBtn = {m_ui->filterBtn1, m_ui->filterBtn2, m_ui->filterBtn3, m_ui->filterBtn4, m_ui->filterBtn5,
+                   m_ui->filterBtn6, m_ui->filterBtn7, m_ui->filterBtn8, m_ui->filterBtn9};
+    for (const QPointer<QPushButton>& button : m_filterBtn)
+        connect(button, &QPushButton::clicked, this, [this, b = button.data()] { filter1Action(b); });
+    awakeFromNib();
+    viewDidLoad();
+}
+
+FIlterViewController::~FIlterViewController()
+{
+    if (m_view && !m_view->parent())
+        delete m_view;
+}
+
+QStringList FIlterViewController::normalImageNames()
+{
+    return {QStringLiteral("原图"), QStringLiteral("伽马线"), QStringLiteral("反色"),
+            QStringLiteral("褐色怀旧"), QStringLiteral("灰度"), QStringLiteral("色彩"),
+            QStringLiteral("RGB"), QStringLiteral("单色"), QStringLiteral("漫画反色")};
+}
+
+QStringList FIlterViewController::imgNames()
+{
+    if (m_imgNames.isEmpty())
+        for (const QString& name : normalImageNames())
+            m_imgNames << name + QLatin1String(selectedSuffix);
+    return m_imgNames;
+}
+
+void FIlterViewController::awakeFromNib()
+{
+    setButtonImageone();
+}
+
+void FIlterViewController::viewDidLoad()
+{
+    setIs_selected(false);
+}
+
+void FIlterViewController::setButtonImageone()
+{
+    setAllButtonImages(true);
+}
+
+void FIlterViewController::setButtonImage()
+{
+    setAllButtonImages(false);
+}
+
+void FIlterViewController::setAllButtonImages(bool firstHighlighted)
+{
+    for (const QPointer<QPushButton>& button : m_filterBtn)
+        if (button)
+            button->setFlat(true);
+    const QStringList names = normalImageNames();
+    for (size_t i = 0; i < m_filterBtn.size(); ++i) {
+        const QString name = names[qsizetype(i)] + (i == 0 && firstHighlighted ? QLatin1String(selectedSuffix) : QLatin1String());
+        platform::ui::setButtonImage(m_filterBtn[i], name);
+    }
+}
+
+void FIlterViewController::filter1Action(QAbstractButton* sender)
+{
+    if (!sender)
+        return;
+    const int index = sender->property("tag").toInt() - firstPanelTag;
+    const QStringList selected = imgNames();
+    // Only the nine buttons send this; anything else would read outside the list.
+    if (index < 0 || index >= selected.size()) {
+        platform::systemLog(platform::logPlayback(), QStringLiteral("Filter panel: no filter button with tag %1").arg(index + firstPanelTag));
+        return;
+    }
+    setButtonImage();
+    platform::ui::setButtonImage(sender, selected[index]);
+    if (m_delegate)
+        m_delegate->changeFilterWithButtonTag(index);
+}
