@@ -1,7 +1,8 @@
 #pragma once
 // A small pool of threads that share out the rows of a picture: run() splits the rows into bands,
-// one per thread (the caller's own included), and returns when every band is done. Made for the
-// CPU filter stages, whose rows are independent.
+// a few per thread, which the threads (the caller's own included) take one after another until
+// none is left, and returns when every band is done; a thread held up by a busy machine so leaves
+// its share to the others. Made for the CPU filter stages, whose rows are independent.
 //
 // The pool has as many threads as the process may run on at once (its CPU affinity, so a process
 // limited to two cores uses two), capped; a picture too small to share runs on the caller alone.
@@ -32,7 +33,8 @@ public:
     void run(int rows, const std::function<void(int begin, int end)>& band);
 
 private:
-    void work(int index);
+    void work();
+    void takeBands();   // runs bands of the current picture until none is left to take
 
     std::vector<std::thread> m_workers;
     std::mutex m_mutex;
@@ -41,8 +43,9 @@ private:
     const std::function<void(int, int)>* m_band = nullptr;
     int m_rows = 0;
     int m_bands = 0;
+    int m_nextBand = 0;
+    int m_bandsLeft = 0;   // taken or not, until done
     unsigned m_generation = 0;
-    int m_pending = 0;
     bool m_quit = false;
 };
 
