@@ -96,7 +96,7 @@ class StretchedSink final : public ImageConsumer {
 public:
     ~StretchedSink() override { detachFromAllOutputs(); }
     void newFrame(const GpuFramePtr&) override {}
-    QSize stretchedFrameSize() const override { return {1280, 720}; }
+    QSize stretchedFrameSize(QSize) const override { return {1280, 720}; }
     void endProcessing() override {}
 };
 

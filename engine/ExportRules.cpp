@@ -1,5 +1,6 @@
 #include "engine/ExportRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 using platform::media::MediaTime;
@@ -8,8 +9,10 @@ using platform::media::MediaTimeRange;
 TrimRange clampTrimRange(double start, double length, double durationSeconds)
 {
     const double d = durationSeconds;
+    // A video of three seconds or less has no "three seconds before the end": its last three
+    // seconds are the whole video, from 0.
     if (start >= d - 3)
-        return {d - 3, 3, true};
+        return {std::max(0.0, d - 3), 3, true};
     TrimRange range;
     range.length = length <= d - start ? length : d - start - 1;
     range.start = start;

@@ -17,7 +17,8 @@ struct TrimRange {
 
 // Clamps a requested range to a video of the given duration: a start at or after three seconds
 // before the end gives the last three seconds; otherwise a length that overruns the end is cut to
-// end one second before the end. Negative values are kept as they are.
+// end one second before the end; the last three seconds of a video of three seconds or less start
+// at 0. Other negative values are kept as they are.
 TrimRange clampTrimRange(double start, double length, double durationSeconds);
 
 enum class ExportRoute {

@@ -150,6 +150,9 @@ void FileMovieSource::run()
     const float durationSeconds = duration.isNumeric() && duration.value > 0
         ? float(duration.value) / float(duration.timescale) : 0.0f;
     const AVRational videoTimeBase = videoStream->time_base;
+    // Frame times on the presentation's timeline, as the player shows them.
+    const int64_t originPts = av_rescale_q(media::presentationOrigin(input.get()), AV_TIME_BASE_Q, videoTimeBase);
+    const int rotation = media::displayRotation(videoStream);
 
     media::FrameConverter converter;
     media::FramePtr decoded = media::makeFrame();
@@ -187,8 +190,8 @@ void FileMovieSource::run()
             }
             const int64_t pts = decoded->best_effort_timestamp;
             const MediaTime time = pts == AV_NOPTS_VALUE
-                ? MediaTime::invalid() : MediaTime::make(pts * videoTimeBase.num, videoTimeBase.den);
-            QImage image = converter.toRgba(decoded.get());
+                ? MediaTime::invalid() : MediaTime::make((pts - originPts) * videoTimeBase.num, videoTimeBase.den);
+            QImage image = media::turnedUpright(converter.toRgba(decoded.get()), rotation);
             av_frame_unref(decoded.get());
             if (image.isNull())
                 continue;

@@ -84,7 +84,7 @@ void FilterStage::newFrame(const GpuFramePtr& frame)
     const UniformValues common = settings();
     const Pass* last = m_passSpecs.empty() ? nullptr : &m_passSpecs.back();
     const bool canStretch = last && (last->form == ShaderForm::Pixel || !last->stretchedRows.isEmpty());
-    const QSize stretchedSize = canStretch ? stretchedTargetSize() : QSize();
+    const QSize stretchedSize = canStretch ? stretchedTargetSize(frame->shownSize()) : QSize();
     const bool stretchLastPass = !stretchedSize.isEmpty() && stretchedSize != frame->size;
     if (stretchLastPass && !m_stretchedLastPass)
         m_stretchedLastPass = last->form == ShaderForm::Pixel
@@ -108,7 +108,7 @@ void FilterStage::newFrame(const GpuFramePtr& frame)
 void FilterStage::computeOnCpu(const GpuFramePtr& frame)
 {
     const UniformValues common = settings();
-    const QSize stretchedSize = stretchedTargetSize();
+    const QSize stretchedSize = stretchedTargetSize(frame->shownSize());
     m_cpuImages.resize(m_passSpecs.size());
     QImage current = frame->image;
     for (size_t i = 0; i < m_passSpecs.size() && !current.isNull(); ++i) {
@@ -133,13 +133,13 @@ void FilterStage::computeOnCpu(const GpuFramePtr& frame)
     deliverFrame(output);
 }
 
-QSize FilterStage::stretchedTargetSize() const
+QSize FilterStage::stretchedTargetSize(QSize frameSize) const
 {
     QSize common;
     for (const ImageConsumer* target : targets()) {
         if (target->takesAnyFrameSize())
             continue;
-        const QSize size = target->stretchedFrameSize();
+        const QSize size = target->stretchedFrameSize(frameSize);
         if (size.isEmpty() || (common.isValid() && size != common))
             return {};
         common = size;

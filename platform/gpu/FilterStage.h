@@ -62,7 +62,7 @@ private:
     UniformValues settings() const;
     UniformValues uniformsOfPass(const UniformValues& common, size_t pass) const;
     void computeOnCpu(const GpuFramePtr& frame);   // processing queue only
-    QSize stretchedTargetSize() const;   // processing queue only
+    QSize stretchedTargetSize(QSize frameSize) const;   // processing queue only
     void ensurePasses();   // processing queue only
 
     std::vector<Pass> m_passSpecs;

@@ -37,10 +37,11 @@ public:
     // Processing queue: a frame from one of the outputs this consumer is a target of. The frame
     // must not be written; keep the handle to keep the frame.
     virtual void newFrame(const GpuFramePtr& frame) = 0;
-    // A consumer that uses its frames only stretched over this size (bilinear between pixel
-    // centres, edge pixels repeated, as stretch.glsl draws) returns it; an output may then hand it
-    // frames already stretched to it. Empty: frames as they are. Processing queue.
-    virtual QSize stretchedFrameSize() const { return {}; }
+    // A consumer that uses frames of the given size only stretched over another size (bilinear
+    // between pixel centres, edge pixels repeated, as stretch.glsl draws) returns that size; an
+    // output may then hand it frames already stretched to it. Empty: frames as they are.
+    // Processing queue.
+    virtual QSize stretchedFrameSize(QSize frameSize) const { (void)frameSize; return {}; }
     // A consumer that draws frames of any size alike (scaled to its own shape, at the frame's
     // shownSize()) returns true: an output may then hand it the frames it stretches for its
     // other targets. Processing queue.

@@ -99,15 +99,48 @@ QString MovieEncoder::errorText() const
     return m_errorText;
 }
 
+namespace {
+// The audio codecs a QuickTime movie carries as they are; the rest are re-encoded.
+bool quickTimeCarries(AVCodecID codec)
+{
+    switch (codec) {
+    case AV_CODEC_ID_AAC: case AV_CODEC_ID_MP3: case AV_CODEC_ID_MP2: case AV_CODEC_ID_AC3:
+    case AV_CODEC_ID_ALAC: case AV_CODEC_ID_PCM_S16LE: case AV_CODEC_ID_PCM_S16BE: case AV_CODEC_ID_PCM_S24LE:
+    case AV_CODEC_ID_PCM_S24BE: case AV_CODEC_ID_PCM_F32LE: case AV_CODEC_ID_PCM_F32BE:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void MovieEncoder::setAudioFormat(const AVCodecParameters* parameters, AVRational timeBase)
 {
     std::lock_guard lock(m_mutex);
     if (m_audioParameters || !parameters || m_finishing)
         return;
+    std::unique_ptr<media::AudioTranscoder> transcoder;
+    if (!quickTimeCarries(parameters->codec_id)) {
+        transcoder = std::make_unique<media::AudioTranscoder>();
+        QString error;
+        const bool globalHeader = m_output && (m_output->oformat->flags & AVFMT_GLOBALHEADER);
+        if (!transcoder->open(parameters, timeBase, globalHeader, &error)) {
+            systemLog(platform::logExport(), QStringLiteral("Movie writer %1: the sound is left out: %2").arg(m_path, error));
+            return;
+        }
+        systemLog(platform::logExport(), QStringLiteral("Movie writer %1: the %2 sound is re-encoded as AAC, which a QuickTime movie carries")
+                      .arg(m_path, QString::fromUtf8(avcodec_get_name(parameters->codec_id))));
+    }
     m_audioParameters.reset(avcodec_parameters_alloc());
-    if (m_audioParameters && avcodec_parameters_copy(m_audioParameters.get(), parameters) < 0)
+    const int rc = !m_audioParameters ? AVERROR(ENOMEM)
+        : transcoder ? avcodec_parameters_from_context(m_audioParameters.get(), transcoder->encoder())
+                     : avcodec_parameters_copy(m_audioParameters.get(), parameters);
+    if (rc < 0) {
         m_audioParameters.reset();
-    m_audioTimeBase = timeBase;
+        return;
+    }
+    m_audioTimeBase = transcoder ? transcoder->encoder()->time_base : timeBase;
+    m_audioTranscoder = std::move(transcoder);
 }
 
 void MovieEncoder::appendVideo(media::FramePtr rgba, MediaTime presentationTime)
@@ -217,6 +250,19 @@ void MovieEncoder::handleAudio(media::PacketPtr packet)
 {
     if (m_broken)
         return;
+    if (!m_audioTranscoder) {
+        queueAudioForFile(std::move(packet));
+        return;
+    }
+    std::deque<media::PacketPtr> encoded;
+    if (const int rc = m_audioTranscoder->transcode(packet.get(), encoded); rc < 0)
+        systemLog(platform::logExport(), QStringLiteral("Movie writer %1: re-encoding the sound failed: %2").arg(m_path, media::avErrorText(rc)));
+    for (media::PacketPtr& aac : encoded)
+        queueAudioForFile(std::move(aac));
+}
+
+void MovieEncoder::queueAudioForFile(media::PacketPtr packet)
+{
     if (!m_headerWritten) {
         m_earlyAudio.push_back(std::move(packet));
         return;
@@ -406,6 +452,12 @@ void MovieEncoder::closeFile()
             // One picture or none: the file still gets its header and its one frame.
             if (startFile(AVRational{30, 1}) && m_firstPicture)
                 encodePicture(m_firstPicture.get(), m_firstPictureTime);
+        }
+        if (!m_broken && m_headerWritten && m_audioTranscoder) {
+            std::deque<media::PacketPtr> encoded;
+            m_audioTranscoder->transcode(nullptr, encoded);   // the sound the encoder still holds
+            for (media::PacketPtr& aac : encoded)
+                writeAudio(std::move(aac));
         }
         if (!m_broken && m_video) {
             if (const int rc = avcodec_send_frame(m_video.get(), nullptr); rc < 0)

@@ -3,7 +3,8 @@
 // and copies compressed audio packets unchanged into a QuickTime movie, on a thread of its own.
 //
 // The file: QuickTime ("mov") whatever the path's extension; one H.264 track at exactly the frame
-// size; optionally one audio track copied from the source (passthrough); fragmented every second
+// size; optionally one audio track copied from the source (passthrough), or re-encoded as AAC when
+// a QuickTime movie cannot carry its codec (Opus, FLAC, ...); fragmented every second
 // (an empty moov first, then one fragment per second), so a file cut off mid-way still plays up to
 // its last complete fragment. It is written under a part name beside the path and renamed onto it
 // only when finished whole (see PartFile): a failed or cancelled movie leaves nothing at the path
@@ -23,6 +24,7 @@
 // has been written and the file is closed; it is idempotent. cancel() drops what is queued and
 // removes the part file; after either, isComplete() tells whether the movie is at its path.
 
+#include "platform/media/AudioTranscoder.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/FrameConverter.h"
 #include "platform/media/MediaTime.h"
@@ -85,6 +87,7 @@ private:
     void encodePicture(const AVFrame* rgba, media::MediaTime time);
     void drainEncoder();
     void writeAudio(media::PacketPtr packet);
+    void queueAudioForFile(media::PacketPtr packet);   // before the header: held; after: written
     void closeFile();
     void fail(const QString& what, int errorCode);
     void fail(const QString& message);
@@ -102,7 +105,8 @@ private:
     std::atomic<int> m_pendingVideo{0};
     std::atomic<int> m_pendingAudio{0};
     media::CodecParametersPtr m_audioParameters;
-    AVRational m_audioTimeBase{0, 1};
+    AVRational m_audioTimeBase{0, 1};            // of the packets written (the transcoder's, if any)
+    std::unique_ptr<media::AudioTranscoder> m_audioTranscoder;   // set with the format; then encoder thread
     bool m_finishing = false;
     QString m_errorText;
     std::function<void(const QString&)> m_failureHandler;

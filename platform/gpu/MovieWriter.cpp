@@ -11,6 +11,9 @@
 #include <QOpenGLExtraFunctions>
 #include <QThread>
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform::gpu {
 
 namespace {
@@ -20,6 +23,8 @@ constexpr int kVideoRoom = 4;
 constexpr int kVideoHardLimit = 8;
 constexpr int kAudioRoom = 64;
 constexpr int kAudioHardLimit = 256;
+// R, G, B = 0 and A = 255 in an RGBA pixel read as a little-endian word.
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 bool onMainThread()
 {
@@ -204,13 +209,14 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
     QOpenGLExtraFunctions* f = m_queue.gl();
     if (!f)
         return;
-    // The whole picture over the whole output: stretched to the frame size. A frame of that size
-    // already (handed over stretched, or made so) is read as it is: the stretch would copy it.
+    // The whole picture, fitted inside the output. A frame of the fitted size already (handed over
+    // stretched, or made so) is read as it is: the stretch would copy it.
     GpuFramePtr scaled = frame;
-    if (frame->size != m_frameSize) {
+    const QSize fitted = fittedSize(frame->shownSize());
+    if (frame->size != fitted) {
         if (!m_scalePass)
             m_scalePass = std::make_unique<ShaderPass>(m_queue, ShaderForm::Stretch);
-        scaled = m_scalePass->render(*frame, m_frameSize, {});
+        scaled = m_scalePass->render(*frame, fitted, {});
     }
     if (!scaled)
         return;
@@ -228,9 +234,12 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
 
 void MovieWriter::writeFromMemory(const GpuFrame& frame)
 {
-    const QImage image = frame.size == m_frameSize
+    const QSize fitted = fittedSize(frame.shownSize());
+    QImage image = frame.size == fitted
         ? frame.image
-        : renderCpuPassStretched(nullptr, frame.image, m_frameSize, m_queue.rowPool(), m_stretchedImages);
+        : renderCpuPassStretched(nullptr, frame.image, fitted, m_queue.rowPool(), m_stretchedImages);
+    if (!image.isNull() && fitted != m_frameSize)
+        image = centredOnBlack(image);
     media::FramePtr picture = media::makeFrame();
     if (!image.isNull() && picture) {
         // The encoder reads the image's own pixels; the buffer keeps a copy of the handle alive.
@@ -268,13 +277,24 @@ void MovieWriter::readBack(const GpuFramePtr& frame, void* fence, media::MediaTi
         systemLog(platform::logExport(), QStringLiteral("Movie writer: no memory for the frame at %1 s").arg(time.seconds()));
         return;
     }
+    // A picture narrower or lower than the frame sits in its middle, on black.
+    const QSize size = frame->size.boundedTo(m_frameSize);
+    const int left = (m_frameSize.width() - size.width()) / 2;
+    const int top = (m_frameSize.height() - size.height()) / 2;
+    uint8_t* origin = picture->data[0] + ptrdiff_t(top) * picture->linesize[0] + ptrdiff_t(left) * 4;
+    if (size != m_frameSize) {
+        for (int y = 0; y < m_frameSize.height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(picture->data[0] + ptrdiff_t(y) * picture->linesize[0]);
+            std::fill(row, row + m_frameSize.width(), kOpaqueBlack);
+        }
+    }
     if (!m_readFramebuffer)
         f->glGenFramebuffers(1, &m_readFramebuffer);
     f->glBindFramebuffer(GL_FRAMEBUFFER, m_readFramebuffer);
     f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame->texture, 0);
     f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     f->glPixelStorei(GL_PACK_ROW_LENGTH, picture->linesize[0] / 4);
-    f->glReadPixels(0, 0, m_frameSize.width(), m_frameSize.height(), GL_RGBA, GL_UNSIGNED_BYTE, picture->data[0]);
+    f->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, origin);
     f->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -283,6 +303,36 @@ void MovieWriter::readBack(const GpuFramePtr& frame, void* fence, media::MediaTi
         return;
     }
     m_encoder->appendVideo(std::move(picture), time);
+}
+
+QImage MovieWriter::centredOnBlack(const QImage& picture) const
+{
+    QImage frame(m_frameSize, QImage::Format_RGBA8888);
+    if (frame.isNull())
+        return frame;
+    frame.fill(QColor(0, 0, 0, 255));
+    const int left = (m_frameSize.width() - picture.width()) / 2;
+    const int top = (m_frameSize.height() - picture.height()) / 2;
+    const int rowBytes = std::min(picture.width(), m_frameSize.width()) * 4;
+    for (int y = 0; y < std::min(picture.height(), m_frameSize.height()); ++y)
+        std::memcpy(frame.scanLine(top + y) + ptrdiff_t(left) * 4, picture.constScanLine(y), size_t(rowBytes));
+    return frame;
+}
+
+QSize MovieWriter::fittedSize(QSize picture) const
+{
+    const qint64 frameW = m_frameSize.width(), frameH = m_frameSize.height();
+    const qint64 w = picture.width(), h = picture.height();
+    if (w <= 0 || h <= 0 || w * frameH == h * frameW)
+        return m_frameSize;
+    // To the nearest even side, never past the frame.
+    auto even = [](qint64 numerator, qint64 denominator, qint64 limit) {
+        const qint64 halves = (numerator + denominator) / (2 * denominator);
+        return int(std::clamp<qint64>(2 * halves, 2, limit));
+    };
+    if (w * frameH > h * frameW)   // wider than the frame: the width limits
+        return QSize(int(frameW), even(frameW * h, w, frameH));
+    return QSize(even(frameH * w, h, frameW), int(frameH));
 }
 
 media::FramePtr MovieWriter::makePicture()

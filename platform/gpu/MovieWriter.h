@@ -1,6 +1,7 @@
 #pragma once
-// The end of an export: draws every frame it receives over the whole of its frame size (the
-// picture is stretched, never letterboxed), reads it back without stalling the processing queue
+// The end of an export: draws every frame it receives fitted inside its frame size with its aspect
+// ratio kept (fittedSize), centred, the rest black; a picture of the frame's own shape fills it
+// exactly. It reads the picture back without stalling the processing queue
 // and hands it to a MovieEncoder, which encodes on its own thread into a QuickTime movie (see
 // MovieEncoder.h for the file).
 //
@@ -95,7 +96,12 @@ public:
     void setFailureBlock(std::function<void(const QString&)> failure);
 
     void newFrame(const GpuFramePtr& frame) override;
-    QSize stretchedFrameSize() const override { return m_frameSize; }
+    QSize stretchedFrameSize(QSize frameSize) const override { return fittedSize(frameSize); }
+    // The size a picture of the given size is drawn at: as large as fits inside the frame size
+    // with its aspect ratio kept, to even sides; the frame size itself for a picture of its shape.
+    QSize fittedSize(QSize picture) const;
+    // A fitted picture in the middle of a black frame of the frame size.
+    QImage centredOnBlack(const QImage& picture) const;
     void endProcessing() override;
 
 private:
@@ -103,6 +109,7 @@ private:
     int videoInFlight() const;
     enum class Ending { Finish, Cancel };
     void end(Ending ending);
+    // Reads the fitted picture into the middle of a black frame.
     void readBack(const GpuFramePtr& frame, void* fence, media::MediaTime time);   // read-back queue
     media::FramePtr makePicture();                                                 // read-back queue
     void writeFromMemory(const GpuFrame& frame);                                   // processing queue

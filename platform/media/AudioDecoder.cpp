@@ -112,8 +112,7 @@ bool AudioDecoder::decodeStream(AVFormatContext* input, int streamIndex)
     int rc = 0;
 
     const AVRational tb = stream->time_base;
-    const int64_t startPts = input->start_time == AV_NOPTS_VALUE
-        ? 0 : av_rescale_q(input->start_time, AV_TIME_BASE_Q, tb);
+    const int64_t startPts = av_rescale_q(presentationOrigin(input), AV_TIME_BASE_Q, tb);
     const int bytesPerFrame = m_format.bytesPerFrame();
 
     SwrPtr resampler;

@@ -68,6 +68,7 @@ bool ExportAudioTrack::open(const CompositionSegment& segment, AVFormatContext* 
         return false;
     }
     m_startSeconds = segment.sourceRange.start.seconds();
+    m_endSeconds = segment.sourceRange.end().seconds();
     m_samplesWanted = std::llround(segment.sourceRange.duration.seconds() * m_encoder->sample_rate);
     return true;
 }
@@ -85,6 +86,12 @@ int ExportAudioTrack::fillFifo()
         if (rc < 0)
             return fail(QStringLiteral("decoding the audio failed"), rc);
         AVFrame* in = m_decoded.get();
+        // Sound that starts at or after the range's end is none of the range's: a range that
+        // lies in a gap of the sound (before it starts, after it ends) gets none of it.
+        if (const double at = m_source.secondsOf(in); !std::isnan(at) && at >= m_endSeconds) {
+            m_sourceEnded = true;
+            break;
+        }
         if (!m_resampler) {
             AVChannelLayout inLayout{};
             if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)

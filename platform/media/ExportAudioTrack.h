@@ -24,6 +24,7 @@ private:
     FramePtr m_decoded = makeFrame();
     FramePtr m_toEncode = makeFrame();
     double m_startSeconds = 0;
+    double m_endSeconds = 0;
     int64_t m_samplesWanted = 0;   // the range's length in output samples
     int64_t m_samplesTaken = 0;    // output samples put into the FIFO so far
     int64_t m_samplesSent = 0;     // output samples handed to the encoder so far

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -205,6 +206,11 @@ ExportSession::Status ExportSession::exportFile(QString* error)
     for (size_t i = 0; i < tracks.size(); ++i)
         if (!refill(i))
             return Status::Failed;
+    if (std::all_of(ended.begin(), ended.end(), [](bool e) { return e; })) {
+        *error = QStringLiteral("the time range holds no picture and no sound of the source");
+        m_emptyRange = true;
+        return Status::Failed;
+    }
     for (;;) {
         if (m_cancelRequested)
             return Status::Cancelled;

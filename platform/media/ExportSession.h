@@ -7,7 +7,8 @@
 // optimisation the movie header is written at the front of the file.
 //
 // The composition's first video track and first audio track are exported, each from its first
-// segment; an empty track is skipped; a composition without segments fails.
+// segment; an empty track is skipped; a composition without segments fails, and so does one whose
+// range holds no sample of its source (failedForEmptyRange).
 //
 // Files: the output is written to a part file beside the output path and renamed onto it on
 // success (replacing a file there, see PartFile); on failure or cancellation nothing is left at the
@@ -68,6 +69,9 @@ public:
     // From 0 to 1, exactly 1 once completed.
     float progress() const { return m_progress.load(std::memory_order_relaxed); }
     QString errorText() const;
+    // True once the export has failed because its time range holds no sample of the source (no
+    // picture and no sound there): nothing is written then, never an empty file.
+    bool failedForEmptyRange() const { return m_emptyRange.load(std::memory_order_acquire); }
 
 private:
     void run();
@@ -83,6 +87,7 @@ private:
     std::atomic<Status> m_status{Status::Unknown};
     std::atomic<float> m_progress{0.0f};
     std::atomic<bool> m_cancelRequested{false};
+    std::atomic<bool> m_emptyRange{false};
     mutable std::mutex m_errorMutex;
     QString m_errorText;
     std::function<void()> m_completion;

@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 
 namespace platform::media {
 
@@ -65,6 +66,17 @@ bool ExportVideoTrack::open(const CompositionSegment& segment, AVFormatContext* 
     m_encoder->color_trc = decoder->color_trc;
     if (!openEncoderStream(output, QStringLiteral("H.264"), QStringLiteral("video"), error))
         return false;
+    // The pictures keep their stored orientation and the file keeps the display matrix that turns
+    // them upright, as the source had it.
+    size_t matrixSize = 0;
+    if (const uint8_t* matrix = av_stream_get_side_data(m_source.stream(), AV_PKT_DATA_DISPLAYMATRIX, &matrixSize)) {
+        uint8_t* copy = av_stream_new_side_data(m_stream, AV_PKT_DATA_DISPLAYMATRIX, matrixSize);
+        if (!copy) {
+            *error = QStringLiteral("out of memory");
+            return false;
+        }
+        std::memcpy(copy, matrix, matrixSize);
+    }
     m_stream->avg_frame_rate = rate;
     return true;
 }

@@ -1,9 +1,12 @@
 #include "platform/media/FFmpeg.h"
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -91,6 +94,64 @@ InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<
     return input;
 }
 
+namespace {
+bool isQuickTimeFamily(const AVFormatContext* input)
+{
+    return input->iformat && std::strcmp(input->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
+}
+} // namespace
+
+int64_t presentationOrigin(const AVFormatContext* input)
+{
+    if (isQuickTimeFamily(input) || input->start_time == AV_NOPTS_VALUE)
+        return 0;
+    return input->start_time;
+}
+
+int seekToKeyFrameBefore(AVFormatContext* input, int streamIndex, int64_t ts, int64_t floorTs)
+{
+    // How many packets may be read looking for the first key frame after a seek.
+    constexpr int packetsToKeyFrame = 2000;
+    constexpr int attempts = 8;
+    const AVRational timeBase = input->streams[streamIndex]->time_base;
+    const int64_t oneSecond = av_rescale_q(1, AVRational{1, 1}, timeBase);
+    PacketPtr packet = makePacket();
+    if (!packet)
+        return AVERROR(ENOMEM);
+    int64_t back = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const int64_t at = std::max(floorTs, ts - back);
+        int rc = av_seek_frame(input, streamIndex, at, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0 || at == floorTs)
+            return rc;
+        int64_t keyTs = AV_NOPTS_VALUE;
+        for (int n = 0; n < packetsToKeyFrame && keyTs == AV_NOPTS_VALUE; ++n) {
+            if (av_read_frame(input, packet.get()) < 0)
+                break;
+            if (packet->stream_index == streamIndex && (packet->flags & AV_PKT_FLAG_KEY))
+                keyTs = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            av_packet_unref(packet.get());
+        }
+        if (keyTs != AV_NOPTS_VALUE && keyTs <= ts)
+            return av_seek_frame(input, streamIndex, at, AVSEEK_FLAG_BACKWARD); // back to that key frame
+        back = back > 0 ? back * 2 : oneSecond;
+    }
+    return av_seek_frame(input, streamIndex, floorTs, AVSEEK_FLAG_BACKWARD);
+}
+
+int displayRotation(const AVStream* stream)
+{
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!matrix)
+        return 0;
+    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    if (std::isnan(counterClockwise))
+        return 0;
+    // To a quarter turn: the matrices that cameras write are quarter turns.
+    const long quarters = std::lround(-counterClockwise / 90.0);
+    return int(((quarters % 4) + 4) % 4) * 90;
+}
+
 int bestStream(const AVFormatContext* input, AVMediaType type)
 {
     const int best = av_find_best_stream(const_cast<AVFormatContext*>(input), type, -1, -1, nullptr, 0);
@@ -106,7 +167,12 @@ int bestStream(const AVFormatContext* input, AVMediaType type)
 
 CodecContextPtr openDecoder(const AVStream* stream, int threads, QString* error, bool sliceThreadsOnly)
 {
-    const AVCodecParameters* par = stream->codecpar;
+    return openDecoder(stream->codecpar, stream->time_base, threads, error, sliceThreadsOnly);
+}
+
+CodecContextPtr openDecoder(const AVCodecParameters* par, AVRational timeBase, int threads, QString* error,
+                            bool sliceThreadsOnly)
+{
     const QString codecName = QString::fromUtf8(avcodec_get_name(par->codec_id));
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     if (!codec) {
@@ -117,7 +183,7 @@ CodecContextPtr openDecoder(const AVStream* stream, int threads, QString* error,
     CodecContextPtr decoder(avcodec_alloc_context3(codec));
     int rc = decoder ? avcodec_parameters_to_context(decoder.get(), par) : AVERROR(ENOMEM);
     if (rc >= 0) {
-        decoder->pkt_timebase = stream->time_base;
+        decoder->pkt_timebase = timeBase;
         decoder->thread_count = threads;
         if (sliceThreadsOnly)
             decoder->thread_type = FF_THREAD_SLICE;

@@ -107,6 +107,22 @@ InputFormatPtr openInput(const QUrl& url, QString* errorText = nullptr,
                          const std::atomic<bool>* abort = nullptr,
                          StreamProbe probe = StreamProbe::Always);
 
+// The time that reads 0 on the timeline the user sees (the player's clock, the trim range, the
+// progress of an export), in AV_TIME_BASE units. An MP4 or QuickTime file's timestamps already are
+// its presentation's, edit list applied: a presentation that starts with an empty edit starts with
+// nothing to show, and its origin is 0. Elsewhere (MPEG program and transport streams, whose clock
+// starts anywhere) the first timestamp of the medium is 0.
+int64_t presentationOrigin(const AVFormatContext* input);
+
+// Seeks the stream to a key frame from which decoding reaches ts (in the stream's time base) with
+// no frame after ts before it: where libavformat's backward seek lands after ts (MPEG program
+// streams do), it seeks further back, never before floorTs. 0 or a negative error code.
+int seekToKeyFrameBefore(AVFormatContext* input, int streamIndex, int64_t ts, int64_t floorTs);
+
+// How far a video stream's pictures are turned clockwise for display (0, 90, 180 or 270), from
+// its display matrix; 0 when it has none.
+int displayRotation(const AVStream* stream);
+
 // The stream a reader of one kind should take: libavformat's choice among the streams of the type
 // (av_find_best_stream), never cover art; -1 when there is none.
 int bestStream(const AVFormatContext* input, AVMediaType type);
@@ -116,6 +132,9 @@ int bestStream(const AVFormatContext* input, AVMediaType type);
 // thread to the first frame and to every seek. Null on failure with the reason in *error ("no
 // decoder for <codec>" or "cannot open the <codec> decoder: <why>").
 CodecContextPtr openDecoder(const AVStream* stream, int threads, QString* error, bool sliceThreadsOnly = false);
+// The same for packets described apart from a stream: their codec parameters and time base.
+CodecContextPtr openDecoder(const AVCodecParameters* parameters, AVRational timeBase, int threads, QString* error,
+                            bool sliceThreadsOnly = false);
 
 // Opens encoder (set up by the caller) for output and adds its stream, with the encoder's
 // parameters and time base; before output's header. Null on failure with the reason in *error

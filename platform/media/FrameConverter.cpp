@@ -2,6 +2,8 @@
 
 #include "platform/log/Log.h"
 
+#include <QTransform>
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -99,6 +101,14 @@ QImage FrameConverter::toRgba(const AVFrame* frame)
         return {};
     }
     return image;
+}
+
+QImage turnedUpright(QImage picture, int clockwiseDegrees)
+{
+    if (picture.isNull() || clockwiseDegrees % 360 == 0)
+        return picture;
+    // With y pointing down, a positive angle turns the picture clockwise on screen.
+    return picture.transformed(QTransform().rotate(clockwiseDegrees));
 }
 
 } // namespace platform::media

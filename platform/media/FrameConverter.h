@@ -25,6 +25,10 @@ private:
     int m_width = 0, m_height = 0, m_format = -1, m_colorSpace = -1, m_range = -1;
 };
 
+// The picture turned clockwise by degrees (0, 90, 180 or 270), as a display matrix asks; the
+// picture itself at 0 and for a null image.
+QImage turnedUpright(QImage picture, int clockwiseDegrees);
+
 // The matrix of a picture whose stream does not say: BT.709 from 720 lines on, BT.601 below.
 enum class YuvMatrix { Bt601, Bt709 };
 YuvMatrix defaultYuvMatrix(int height);

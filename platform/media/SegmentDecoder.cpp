@@ -26,12 +26,12 @@ bool SegmentDecoder::open(const CompositionSegment& segment, AVMediaType type, i
     int rc = 0;
 
     const AVRational tb = stream()->time_base;
-    if (m_input->start_time != AV_NOPTS_VALUE)
-        m_startPts = av_rescale_q(m_input->start_time, AV_TIME_BASE_Q, tb);
+    m_startPts = av_rescale_q(presentationOrigin(m_input.get()), AV_TIME_BASE_Q, tb);
     const MediaTime& start = segment.sourceRange.start;
     if (start.isNumeric() && start.value > 0) {
         const int64_t ts = m_startPts + av_rescale_q(start.value, AVRational{1, start.timescale}, tb);
-        rc = av_seek_frame(m_input.get(), m_streamIndex, ts, AVSEEK_FLAG_BACKWARD);
+        rc = type == AVMEDIA_TYPE_VIDEO ? seekToKeyFrameBefore(m_input.get(), m_streamIndex, ts, m_startPts)
+                                        : av_seek_frame(m_input.get(), m_streamIndex, ts, AVSEEK_FLAG_BACKWARD);
         if (rc < 0) // decoding from the beginning reaches the start too, only later
             av_seek_frame(m_input.get(), m_streamIndex, m_startPts, AVSEEK_FLAG_BACKWARD);
     }

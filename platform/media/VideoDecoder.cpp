@@ -20,11 +20,8 @@ VideoDecoder::VideoDecoder(AVFormatContext* input, int streamIndex, VideoFrameQu
     , m_queue(queue)
 {
     const AVStream* stream = m_input->streams[m_streamIndex];
-    const AVRational rate = av_guess_frame_rate(m_input, const_cast<AVStream*>(stream), nullptr);
-    if (rate.num > 0 && rate.den > 0)
-        m_frameSeconds = av_q2d(av_inv_q(rate));
-    if (m_input->start_time != AV_NOPTS_VALUE)
-        m_startPts = av_rescale_q(m_input->start_time, AV_TIME_BASE_Q, stream->time_base);
+    m_startPts = av_rescale_q(presentationOrigin(m_input), AV_TIME_BASE_Q, stream->time_base);
+    m_rotation = displayRotation(stream);
 }
 
 bool VideoDecoder::openDecoder()
@@ -54,7 +51,7 @@ void VideoDecoder::seekTo(const MediaTime& target)
     if (target.isNumeric() && target.seconds() > 0) {
         ts += av_rescale_q(target.value, AVRational{1, target.timescale}, stream->time_base);
     }
-    int rc = av_seek_frame(m_input, m_streamIndex, ts, AVSEEK_FLAG_BACKWARD);
+    int rc = seekToKeyFrameBefore(m_input, m_streamIndex, ts, m_startPts);
     if (rc < 0) {
         // Decode from the start and drop up to the target: slow, but lands on the right frame.
         platform::systemLog(platform::logMedia(), QStringLiteral("VideoDecoder: seek to %1 s failed (%2); decoding from the start")
@@ -74,17 +71,28 @@ bool VideoDecoder::deliver(AVFrame* frame, uint64_t generation)
     if (!pts.isValid())
         return true;
     if (m_catchUpTarget.isNumeric()) {
-        if (pts.seconds() + m_frameSeconds <= m_catchUpTarget.seconds() + coverToleranceSeconds) {
+        const double target = m_catchUpTarget.seconds();
+        if (pts.seconds() < target - coverToleranceSeconds) {
+            // It may cover the target: that is known when the next frame shows where it ends,
+            // whatever the frame durations.
             av_frame_unref(m_held.get());
             av_frame_move_ref(m_held.get(), frame);
             m_holding = true;
             return true;
         }
         m_catchUpTarget = MediaTime::invalid();
-        av_frame_unref(m_held.get());
+        const bool heldCoversTarget = m_holding && pts.seconds() > target + coverToleranceSeconds;
         m_holding = false;
+        if (heldCoversTarget && !queue(m_held.get(), presentationTime(m_held.get()), generation))
+            return false;
+        av_frame_unref(m_held.get());
     }
-    QImage image = m_converter.toRgba(frame);
+    return queue(frame, pts, generation);
+}
+
+bool VideoDecoder::queue(const AVFrame* frame, const MediaTime& pts, uint64_t generation)
+{
+    QImage image = turnedUpright(m_converter.toRgba(frame), m_rotation);
     if (image.isNull())
         return true;
     auto video = std::make_shared<VideoFrame>(VideoFrame{std::move(image), pts});

@@ -29,6 +29,7 @@ private:
     // Decodes what the decoder holds; returns false when the queue has stopped.
     bool receiveFrames(uint64_t generation);
     bool deliver(AVFrame* frame, uint64_t generation);
+    bool queue(const AVFrame* frame, const MediaTime& pts, uint64_t generation);
     MediaTime presentationTime(const AVFrame* frame) const;
 
     AVFormatContext* const m_input;
@@ -42,8 +43,8 @@ private:
     MediaTime m_catchUpTarget;
     FramePtr m_held = makeFrame();
     bool m_holding = false;
-    double m_frameSeconds = 1.0 / 30.0;
-    int64_t m_startPts = 0; // the medium's start in the stream's time base
+    int64_t m_startPts = 0; // the presentation's origin in the stream's time base
+    int m_rotation = 0;     // clockwise degrees that turn a picture upright
     bool m_loggedReadError = false;
 };
 

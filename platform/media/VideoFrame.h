@@ -11,8 +11,8 @@
 namespace platform::media {
 
 struct VideoFrame {
-    QImage image;                  // Format_RGBA8888, the picture's stored size
-    MediaTime presentationTime;    // in the stream's time base, relative to the medium's start
+    QImage image;                  // Format_RGBA8888, upright (its display matrix applied)
+    MediaTime presentationTime;    // in the stream's time base, on the presentation's timeline
     double seconds() const { return presentationTime.seconds(); }
 };
 

@@ -185,7 +185,9 @@ void ViewController::saveVideoToPath(const QString& path)
     // The completion keeps the session alive until it has run (the session's own thread).
     session->exportAsynchronously([session, route, path, whileRunning] {
         if (session->status() != ExportSession::Status::Completed) {
-            const QString error = session->errorText();
+            const QString error = session->failedForEmptyRange()
+                ? ViewController::tr("所选时间段内没有画面和声音,请重新选择剪辑范围")
+                : session->errorText();
             systemLog(platform::logExport(), QStringLiteral("Export session failed: %1").arg(error));
             whileRunning([error](ViewController& vc) { vc.exportFailed(error); });
             return;

@@ -7,47 +7,21 @@
 #include "platform/gpu/PreviewView.h"
 #include "platform/media/Asset.h"
 #include "platform/media/Player.h"
+#include "platform/ui/AlertSheet.h"
 #include "platform/ui/ClickGestureRecognizer.h"
 #include "platform/ui/Images.h"
 #include "platform/log/Log.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Timer.h"
 
+#include <QFileInfo>
 #include <QWidget>
 #include <cmath>
-#include <optional>
 
 using platform::media::MediaTime;
 using platform::media::Player;
 using platform::media::PlayerItem;
 using platform::media::PlayerItemPtr;
-
-namespace {
-
-// Percent-decodes text once more, strictly: a "%" must be followed by two
-// hexadecimal digits and the bytes must make UTF-8, or there is no result.
-std::optional<QString> removingPercentEncoding(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(utf8.size());
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] != '%') {
-            bytes.append(utf8[i]);
-            continue;
-        }
-        if (i + 2 >= utf8.size() || !std::isxdigit(uchar(utf8[i + 1])) || !std::isxdigit(uchar(utf8[i + 2])))
-            return std::nullopt;
-        bytes.append(char(QByteArray(utf8.constData() + i + 1, 2).toInt(nullptr, 16)));
-        i += 2;
-    }
-    QString decoded = QString::fromUtf8(bytes);
-    if (decoded.toUtf8() != bytes)
-        return std::nullopt;
-    return decoded;
-}
-
-} // namespace
 
 QString ViewController::convertToTime(double seconds) const
 {
@@ -91,10 +65,11 @@ void ViewController::setupPlayerWithContentOfFile(const QUrl& url)
     m_fileMovie->startProcessing();
 
     if (!url.isEmpty()) {
-        const QString name = Tools::getVideoNameWithPathExtensionByPath(url.path());
-        const std::optional<QString> decoded = removingPercentEncoding(name);
-        if (decoded && !decoded->isEmpty())
-            myvideoName()->setText(*decoded);
+        // The path decoded once, as the file system names the file: a second decoding would read
+        // a "%" in the name as an escape.
+        const QString name = Tools::getVideoNameWithPathExtensionByPath(url.path(QUrl::FullyDecoded));
+        if (!name.isEmpty())
+            myvideoName()->setText(name);
     }
 
     m_player->setRate(1.0f);
@@ -138,11 +113,38 @@ void ViewController::initTimer()
     videoTimer()->setFireDate(platform::ui::FireDate::DistantPast);
 }
 
-void ViewController::observeValueForKeyPathOfObjectChangeContext(const QString& keyPath, PlayerItem*,
+void ViewController::observeValueForKeyPathOfObjectChangeContext(const QString& keyPath, PlayerItem* item,
                                                                  PlayerItem::Status newStatus)
 {
-    if (keyPath == QLatin1String("status") && newStatus == PlayerItem::Status::ReadyToPlay)
+    if (keyPath != QLatin1String("status"))
+        return;
+    if (newStatus == PlayerItem::Status::ReadyToPlay) {
         initTimer();
+        return;
+    }
+    // A file that cannot be played is told, with the reason; the window keeps what opening set.
+    // The start-up placeholder address is no file the user chose.
+    if (newStatus == PlayerItem::Status::Failed && item && !item->url().isEmpty()
+        && m_player && m_player->currentItem().get() == item) {
+        const QString text = tr("无法播放该视频") + QLatin1Char('\n') + playFailureReason(*item);
+        platform::systemLog(platform::logPlayback(), QStringLiteral("Cannot play %1: %2").arg(item->url().toString(), item->errorText()));
+        platform::ui::showAlertSheet(m_view, text, tr("提示"));
+    }
+}
+
+QString ViewController::playFailureReason(const PlayerItem& item) const
+{
+    const QUrl url = item.url();
+    if (url.isLocalFile()) {
+        const QFileInfo file(url.toLocalFile());
+        if (!file.exists())
+            return tr("文件不存在");
+        if (file.size() == 0)
+            return tr("文件是空的(0 字节)");
+    }
+    const QString detail = item.errorText();
+    return detail.isEmpty() ? tr("文件已损坏或不是视频文件")
+                            : tr("文件已损坏或不是视频文件(%1)").arg(detail);
 }
 
 void ViewController::retrievingProgress()

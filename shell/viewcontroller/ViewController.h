@@ -123,6 +123,8 @@ public:
     void retrievingProgress();
     void observeValueForKeyPathOfObjectChangeContext(const QString& keyPath, platform::media::PlayerItem* object,
                                                      platform::media::PlayerItem::Status newStatus);
+    // Why an item could not be played, in words for the user.
+    QString playFailureReason(const platform::media::PlayerItem& item) const;
     void setupProgressValue();
     void didCompletePlayingMovie();
     void rebuildPreviewChain(float rate);

@@ -19,7 +19,7 @@ TEST(ExportRules, ClampsTheTrimRangeToTheVideo)
         {10, 51, 60, 10, 49, false}, // overruns: ends one second before the end
         {0, 0, 60, 0, 0, false},     // no range
         {0, 0, 3, 0, 3, true},       // a three-second video: every start is in the last three
-        {0, 0, 2, -1, 3, true},      // shorter: a negative start
+        {0, 0, 2, 0, 3, true},       // shorter: the whole video, never a negative start
         {-5, 65, 60, -5, 65, false}, // negatives are kept
     };
     for (const Case& c : cases) {

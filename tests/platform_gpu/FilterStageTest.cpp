@@ -134,7 +134,7 @@ class StretchedCapture final : public ImageConsumer {
 public:
     StretchedCapture(ProcessingQueue& queue, QSize size) : m_queue(queue), m_size(size) {}
     ~StretchedCapture() override { detachFromAllOutputs(); }
-    QSize stretchedFrameSize() const override { return m_size; }
+    QSize stretchedFrameSize(QSize) const override { return m_size; }
     void newFrame(const GpuFramePtr& frame) override
     {
         const QImage image = readFrame(m_queue, *frame);

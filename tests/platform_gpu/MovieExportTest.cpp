@@ -85,8 +85,8 @@ bool bluish(QColor c) { return c.blue() > 180 && c.red() < 80; }
 } // namespace
 
 // Whatever the source's size and shape, the file is a QuickTime H.264 movie of exactly 1280 x 720
-// with the whole picture stretched over it, never rotated.
-TEST_F(MovieExport, everySourceSizeIsStretchedTo1280x720)
+// with the whole picture fitted inside it, centred, the rest black: a 16:9 picture fills it.
+TEST_F(MovieExport, everySourceSizeIsFittedInside1280x720WithBlackBars)
 {
     struct Case { int width, height; bool sideBySide; platform::gpu::FilterBackend backend; };
     using platform::gpu::FilterBackend;
@@ -112,16 +112,24 @@ TEST_F(MovieExport, everySourceSizeIsStretchedTo1280x720)
         EXPECT_EQ(probe.height, 720);
         ASSERT_EQ(probe.pictures.size(), size_t(options.frameCount));
         const QImage& picture = probe.pictures.back();
+        // The picture's width inside the frame: all of it for 16:9, 960 for 4:3, 406 for 9:16.
+        const int shown = c.width * 720 >= c.height * 1280 ? 1280 : int(2 * std::lround(720.0 * c.width / c.height / 2));
+        const int left = (1280 - shown) / 2;
+        auto black = [](QColor colour) { return colour.value() < 24; };
+        if (left > 0) {
+            EXPECT_TRUE(black(picture.pixelColor(left - 3, 360))) << "a bar left of the picture";
+            EXPECT_TRUE(black(picture.pixelColor(1280 - left + 2, 360))) << "a bar right of the picture";
+        }
         if (c.sideBySide) {   // the halves meet at the middle column, whatever the source's aspect
             EXPECT_TRUE(reddish(picture.pixelColor(620, 360)));
             EXPECT_TRUE(bluish(picture.pixelColor(660, 360)));
-            EXPECT_TRUE(reddish(picture.pixelColor(2, 2)));
-            EXPECT_TRUE(bluish(picture.pixelColor(1277, 717)));
-        } else {              // a portrait picture is squeezed, top stays top
+            EXPECT_TRUE(reddish(picture.pixelColor(left + 2, 2)));
+            EXPECT_TRUE(bluish(picture.pixelColor(1277 - left, 717)));
+        } else {              // a portrait picture keeps its shape, top stays top
             EXPECT_TRUE(reddish(picture.pixelColor(640, 340)));
             EXPECT_TRUE(bluish(picture.pixelColor(640, 380)));
-            EXPECT_TRUE(reddish(picture.pixelColor(2, 2)));
-            EXPECT_TRUE(bluish(picture.pixelColor(1277, 717)));
+            EXPECT_TRUE(reddish(picture.pixelColor(left + 2, 2)));
+            EXPECT_TRUE(bluish(picture.pixelColor(1277 - left, 717)));
         }
     }
 }

@@ -9,16 +9,26 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QPainter>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+void ExportTest::TearDown()
+{
+    MainWindowTest::TearDown();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).removeRecursively();
+}
+
 void ExportTest::SetUp()
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    QCoreApplication::setApplicationName(QStringLiteral("velmora-tests-") + program);
+    // The temporary clip lives in the application's data folder: one of this process's own, so
+    // that runs of the same program from other checkouts on the machine never write over it.
+    QCoreApplication::setApplicationName(
+        QStringLiteral("velmora-tests-%1-%2").arg(program).arg(QCoreApplication::applicationPid()));
     MainWindowTest::SetUp();
 }
 

@@ -14,6 +14,7 @@ protected:
     // Each test program keeps its temporary clip in a data folder of its own, so that programs
     // running side by side never share it.
     void SetUp() override;
+    void TearDown() override;
 
     // A clip at 10 frames a second whose colour changes every five seconds (bandColour).
     QString bandedClip(const QString& name, int seconds, bool audio, int width = 160, int height = 120);

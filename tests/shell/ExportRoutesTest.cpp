@@ -43,7 +43,7 @@ TEST_F(ExportTest, TrimRangeIsClampedToTheVideoAndKept)
         {60, 0, 0, 0, 0, false},      // two empty fields: no range
         {60, -5, 65, -5, 65, false},  // negative values are kept
         {3, 0, 0, 0, 3, true},        // a video of three seconds: the last three
-        {2, 0, 0, -1, 3, true},       // shorter: a negative start
+        {2, 0, 0, 0, 3, true},        // shorter: the whole video from 0, never a negative start
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "D=" << c.duration << " start=" << c.start << " length=" << c.length);
@@ -157,8 +157,9 @@ TEST_F(ExportTest, TrimRouteWritesTheRangeAsMpeg4)
 }
 
 // A filter with no range: the current video is re-encoded through the GPU into a QuickTime H.264
-// movie of exactly 1280 x 720, the picture stretched, the audio copied byte for byte.
-TEST_F(ExportTest, FilterRouteReencodesTheCurrentVideoStretchedTo1280x720)
+// movie of exactly 1280 x 720, the picture fitted inside with black bars, the audio copied byte for
+// byte.
+TEST_F(ExportTest, FilterRouteReencodesTheCurrentVideoFittedInside1280x720)
 {
     struct Case { int width, height; bool sideBySide; };
     for (const Case c : {Case{640, 480, true}, Case{1080, 1920, false}}) {

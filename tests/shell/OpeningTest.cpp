@@ -120,12 +120,13 @@ TEST_F(MainWindowTest, SecondVideoStopsTheFirstAndPlaysUnfilteredKeepingTheFilte
     EXPECT_EQ(vc().statusObservationCount(), 1);
 }
 
-TEST_F(MainWindowTest, FileNameIsPercentDecodedOnceMore)
+// The label shows the file's own name: a "%" in it is a character, not an escape.
+TEST_F(MainWindowTest, FileNameIsShownAsTheFileIsNamed)
 {
-    openAndWaitForTick(clip(QStringLiteral("a%41.mp4")));
-    EXPECT_EQ(vc().myvideoName()->text(), QStringLiteral("aA.mp4"));
-    openAndWaitForTick(clip(QStringLiteral("b%zz.mp4")));
-    EXPECT_EQ(vc().myvideoName()->text(), QStringLiteral("aA.mp4"));
+    for (const QString name : {QStringLiteral("a%41.mp4"), QStringLiteral("b%zz.mp4"), QStringLiteral("名字 100%.mp4")}) {
+        openAndWaitForTick(clip(name));
+        EXPECT_EQ(vc().myvideoName()->text(), name);
+    }
 }
 
 TEST_F(MainWindowTest, OpenDialogOpensOnlyTheFirstChosenFile)
