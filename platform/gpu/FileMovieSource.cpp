@@ -146,6 +146,9 @@ void FileMovieSource::run()
         if (auto writer = m_audioTarget.lock())
             writer->setAudioSourceFormat(input->streams[audioIndex]->codecpar, input->streams[audioIndex]->time_base);
 
+    // A file already shorter than its index when opened (a download that stopped half-way) gives
+    // every frame it holds; one that shrinks while it is read fails below.
+    const int64_t sizeAtOpen = input->pb ? avio_size(input->pb) : -1;
     const MediaTime duration = media::mediaDuration(input.get());
     const float durationSeconds = duration.isNumeric() && duration.value > 0
         ? float(duration.value) / float(duration.timescale) : 0.0f;
@@ -264,8 +267,14 @@ void FileMovieSource::run()
     }
     // The demuxer reports the end of a file cut short as its end: the index tells.
     if (const QString cut = cutShort(input.get(), videoStream); !cut.isEmpty()) {
-        fail(QStringLiteral("%1 ends before its last frame: %2").arg(m_url.toLocalFile(), cut));
-        return;
+        const int64_t sizeNow = input->pb ? avio_size(input->pb) : -1;
+        if (sizeAtOpen < 0 || sizeNow < sizeAtOpen) {
+            fail(QStringLiteral("%1 ends before its last frame: %2").arg(m_url.toLocalFile(), cut));
+            return;
+        }
+        systemLog(platform::logExport(), QStringLiteral("Movie source: %1 was incomplete when opened (%2); "
+                                                        "every frame it holds is exported")
+                                             .arg(m_url.toLocalFile(), cut));
     }
     avcodec_send_packet(decoder.get(), nullptr);
     if (!passDecodedFrames())

@@ -60,6 +60,11 @@ double PlaybackClock::runningSecondsLocked(qint64 nowNs) const
 MediaTime PlaybackClock::time() const
 {
     std::lock_guard lock(m_mutex);
+    return timeLocked();
+}
+
+MediaTime PlaybackClock::timeLocked() const
+{
     const qint64 nowNs = m_nowNs();
     if (!m_ready || m_rate == 0.0 || heldLocked(nowNs))
         return clampedLocked(m_anchor);
@@ -103,34 +108,30 @@ void PlaybackClock::setRate(double rate)
 {
     if (!std::isfinite(rate))
         return;
-    const MediaTime now = time();
     std::lock_guard lock(m_mutex);
-    reanchorLocked(now);
+    reanchorLocked(timeLocked());
     m_rate = rate;
 }
 
 void PlaybackClock::setReady(bool ready)
 {
-    const MediaTime now = time();
     std::lock_guard lock(m_mutex);
-    reanchorLocked(now);
+    reanchorLocked(timeLocked());
     m_ready = ready;
 }
 
 void PlaybackClock::setHeld(bool held)
 {
-    const MediaTime now = time();
     std::lock_guard lock(m_mutex);
-    reanchorLocked(now);
+    reanchorLocked(timeLocked());
     m_held = held;
     m_heldUntilNs = held ? m_anchorNs + holdLimitMs * 1000000 : 0;
 }
 
 void PlaybackClock::setEnd(const MediaTime& end)
 {
-    const MediaTime now = time();
     std::lock_guard lock(m_mutex);
-    reanchorLocked(now);
+    reanchorLocked(timeLocked());
     m_end = end;
 }
 

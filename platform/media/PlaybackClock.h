@@ -51,6 +51,9 @@ public:
 
 private:
     void reanchorLocked(const MediaTime& at);
+    // The time, read under the lock that a change of rate, readiness, hold or end also holds, so
+    // that a seek made from another thread meanwhile is never undone by the change.
+    MediaTime timeLocked() const;
     double runningSecondsLocked(qint64 nowNs) const;
     // Whether a hold still stops the clock at nowNs.
     bool heldLocked(qint64 nowNs) const;
