@@ -212,5 +212,29 @@
         <source>导出超时,视频过长或格式不支持</source>
         <translation>The export timed out: the video is too long or its format is not supported</translation>
     </message>
+    <message>
+        <source>所选时间段内没有画面和声音,请重新选择剪辑范围</source>
+        <translation>The chosen range holds no picture and no sound; choose another range</translation>
+    </message>
+    <message>
+        <source>无法播放该视频</source>
+        <translation>This video cannot be played</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>The file does not exist</translation>
+    </message>
+    <message>
+        <source>文件是空的(0 字节)</source>
+        <translation>The file is empty (0 bytes)</translation>
+    </message>
+    <message>
+        <source>文件已损坏或不是视频文件</source>
+        <translation>The file is damaged or is not a video file</translation>
+    </message>
+    <message>
+        <source>文件已损坏或不是视频文件(%1)</source>
+        <translation>The file is damaged or is not a video file (%1)</translation>
+    </message>
 </context>
 </TS>

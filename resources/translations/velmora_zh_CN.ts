@@ -212,5 +212,29 @@
         <source>导出超时,视频过长或格式不支持</source>
         <translation>导出超时,视频过长或格式不支持</translation>
     </message>
+    <message>
+        <source>所选时间段内没有画面和声音,请重新选择剪辑范围</source>
+        <translation>所选时间段内没有画面和声音,请重新选择剪辑范围</translation>
+    </message>
+    <message>
+        <source>无法播放该视频</source>
+        <translation>无法播放该视频</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>文件不存在</translation>
+    </message>
+    <message>
+        <source>文件是空的(0 字节)</source>
+        <translation>文件是空的(0 字节)</translation>
+    </message>
+    <message>
+        <source>文件已损坏或不是视频文件</source>
+        <translation>文件已损坏或不是视频文件</translation>
+    </message>
+    <message>
+        <source>文件已损坏或不是视频文件(%1)</source>
+        <translation>文件已损坏或不是视频文件(%1)</translation>
+    </message>
 </context>
 </TS>
