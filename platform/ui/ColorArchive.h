@@ -1,5 +1,5 @@
 #pragma once
-// A colour kept as bytes, as the platform's archiver keeps one in the user defaults: a short
+// A colour kept as bytes, so that the settings can hold it and tell its format later: a short
 // header ("VCLR" and a format number) and the colour's channels in Qt's data-stream form.
 // Empty bytes stand for no colour; bytes that are not such an archive (cut short, another
 // format, written by hand) read as no colour as well, never as a crash. Any thread.

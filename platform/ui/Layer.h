@@ -1,5 +1,5 @@
 #pragma once
-// A view's layer background colour, as the platform's layer-backed views have: asking a view for a
+// A view's layer background colour, which a view gets without restyling itself: asking a view for a
 // layer, then giving the layer a colour, which is painted under everything the view draws.
 // A clear (transparent) colour paints nothing; an invalid one means no colour set.
 // Keep styles that paint an opaque background off a view whose layer colour is to show.

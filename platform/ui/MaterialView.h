@@ -1,9 +1,10 @@
 #pragma once
-// A background-material view: it lies behind a window's content and paints one of the platform's
-// materials, numbered as the platform numbers them (Dark 2, MediumLight 8, UltraDark 9; any other
-// number is kept as given and painted as the nearest look). Where the window system cannot show
-// the desktop blurred through the window (no compositing, as under Xvfb) each material is its solid
-// tint: translucent dark, light, very dark become dark grey, light grey, near black.
+// A background-material view: it lies behind a window's content and paints one of a few
+// materials, each known by a fixed number, the one the settings store (Dark 2, MediumLight 8,
+// UltraDark 9; any other number is kept as given and painted as the nearest look). Where the
+// window system cannot show the desktop blurred through the window (no compositing, as under
+// Xvfb) each material is its solid tint: translucent dark, light, very dark become dark grey,
+// light grey, near black.
 //
 // Ownership: an ordinary child widget of the view it fills. Main thread only.
 
