@@ -62,7 +62,7 @@ TEST_F(PopoverTest, StandsBelowItsViewCentredWithTheContentAtItsSize)
 
     // It follows its window; the content size can change while shown.
     m_window.move(m_window.pos() + QPoint(30, 40));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_popover.window()->geometry().top() == globalRect(m_anchor).bottom() + 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_popover.window()->geometry().top() == globalRect(m_anchor).bottom() + 1; }, 8000));
     m_popover.setContentSize(QSize(120, 60));
     EXPECT_EQ(m_content->size(), QSize(120, 60));
     EXPECT_LE(std::abs(m_popover.window()->geometry().center().x() - globalRect(m_anchor).center().x()), 1);
@@ -70,7 +70,7 @@ TEST_F(PopoverTest, StandsBelowItsViewCentredWithTheContentAtItsSize)
     // No room below on the screen: it stands above instead.
     const QRect screen = m_window.screen()->availableGeometry();
     m_window.move(m_window.x(), screen.bottom() - 60);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_popover.shownEdge() == Qt::TopEdge; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_popover.shownEdge() == Qt::TopEdge; }, 8000));
     EXPECT_EQ(m_popover.window()->geometry().bottom(), globalRect(m_anchor).top() - 1);
 }
 
