@@ -7,6 +7,7 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/MaterialView.h"
+#include "platform/ui/Popover.h"
 #include "shell/ColorPanelViewController.h"
 
 #include <QSettings>
@@ -271,6 +272,19 @@ TEST(ColorArchive, RoundTripsAColourAndReadsAnythingElseAsNone)
         EXPECT_FALSE(platform::ui::unarchiveColorWithData(archive.left(cut)).isValid()) << cut;
     EXPECT_FALSE(platform::ui::unarchiveColorWithData(archive + QByteArray("x")).isValid());
     EXPECT_FALSE(platform::ui::unarchiveColorWithData(QByteArray(64, '\xff')).isValid());
+}
+
+TEST_F(SkinTest, TheSkinPopoversPanelReachesTheWindow)
+{
+    vc().handleToolBox(vc().toolBtn());
+    auto* panel = qobject_cast<ColorPanelViewController*>(vc().colorPanelPopover()->contentViewController());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->delegate(), static_cast<ColorPanelViewControllerDelegate*>(&vc()));
+    QTest::mouseClick(panel->colorFive(), Qt::LeftButton);
+    EXPECT_EQ(topBar(), QColor(0, 149, 136));
+    QTest::mouseClick(panel->materialUltraDark(), Qt::LeftButton);
+    EXPECT_EQ(vc().visualEffectView()->material(), MaterialView::MaterialUltraDark);
+    EXPECT_EQ(topBar(), QColor(Qt::transparent));
 }
 
 TEST_F(SkinTest, Screenshots)
