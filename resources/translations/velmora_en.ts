@@ -87,6 +87,17 @@
     </message>
 </context>
 <context>
+    <name>LSPlayListItem</name>
+    <message>
+        <source>从播放列表中移除</source>
+        <translation>Remove from the playlist</translation>
+    </message>
+    <message>
+        <source>文件不可用</source>
+        <translation>The file is not available</translation>
+    </message>
+</context>
+<context>
     <name>Localizable</name>
     <message>
         <source>Speed</source>
@@ -235,6 +246,22 @@
     <message>
         <source>文件已损坏或不是视频文件(%1)</source>
         <translation>The file is damaged or is not a video file (%1)</translation>
+    </message>
+    <message>
+        <source>无法打开播放列表：</source>
+        <translation>Cannot open the playlist: </translation>
+    </message>
+    <message>
+        <source>确定要清空播放列表吗？</source>
+        <translation>Remove every video from the playlist?</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>无法清空播放列表：</source>
+        <translation>Cannot clear the playlist: </translation>
     </message>
 </context>
 </TS>

@@ -87,6 +87,17 @@
     </message>
 </context>
 <context>
+    <name>LSPlayListItem</name>
+    <message>
+        <source>从播放列表中移除</source>
+        <translation>从播放列表中移除</translation>
+    </message>
+    <message>
+        <source>文件不可用</source>
+        <translation>文件不可用</translation>
+    </message>
+</context>
+<context>
     <name>Localizable</name>
     <message>
         <source>Speed</source>
@@ -235,6 +246,22 @@
     <message>
         <source>文件已损坏或不是视频文件(%1)</source>
         <translation>文件已损坏或不是视频文件(%1)</translation>
+    </message>
+    <message>
+        <source>无法打开播放列表：</source>
+        <translation>无法打开播放列表：</translation>
+    </message>
+    <message>
+        <source>确定要清空播放列表吗？</source>
+        <translation>确定要清空播放列表吗？</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>无法清空播放列表：</source>
+        <translation>无法清空播放列表：</translation>
     </message>
 </context>
 </TS>

@@ -1,7 +1,226 @@
-// ViewController: the playlist's records.
+// ViewController: the playlist. Its entries are VideoInfomation records of the default database,
+// read as a live list (dataResults) and shown in the split view's second pane as LSPlayListItem
+// rows. A file the file manager opens is added (once); a double click on an available row opens
+// its video; next opens the entry after the current video; clearAll empties the list after asking;
+// a row's close button removes its entry. The database is opened the first time the playlist is
+// needed, so a run that never uses it makes no file.
 #include "shell/viewcontroller/ViewController.h"
+
+#include "ui_Main.h"
+
+#include "engine/Tools.h"
+#include "engine/URLAsset.h"
+#include "engine/VideoFilterType.h"
+#include "engine/VideoInfomation.h"
+#include "platform/log/Log.h"
+#include "platform/store/Database.h"
+#include "platform/store/Results.h"
+#include "platform/ui/AlertSheet.h"
+#include "platform/ui/ConfirmSheet.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "shell/LSApplication.h"
+
+#include <QFileInfo>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using platform::store::Database;
+using platform::store::Results;
+using platform::ui::TableView;
+
+namespace {
+
+// The width the second pane opens to.
+constexpr int playlistPaneWidth = 260;
+
+// Whether the entry's video can be opened now: a local file that exists and can be read, or a
+// web address.
+bool isAddressAvailable(const QUrl& url)
+{
+    if (url.isLocalFile()) {
+        const QFileInfo file(url.toLocalFile());
+        return file.isFile() && file.isReadable();
+    }
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+} // namespace
 
 void ViewController::initPlaylistTableView()
 {
-    // The playlist's live records come with the playlist.
+    Database::Opened opened = Database::defaultDatabase({&VideoInfomation::staticMetaObject});
+    if (!opened.database) {
+        m_playlistError = opened.error;
+        platform::systemLog(platform::logStore(), QStringLiteral("Playlist: ") + opened.error);
+        setDataResults(nullptr);
+        return;
+    }
+    m_playlistError.clear();
+    setDataResults(opened.database->allObjects<VideoInfomation>());
+}
+
+void ViewController::setDataResults(std::unique_ptr<platform::store::Results> results)
+{
+    m_dataResults = std::move(results);
+    if (m_dataResults)
+        connect(m_dataResults.get(), &Results::changed, this, [this] {
+            if (m_playlistTableView)
+                reloadPlaylist();
+        });
+    if (m_playlistTableView)
+        reloadPlaylist();
+}
+
+bool ViewController::preparePlaylist()
+{
+    if (!m_dataResults)
+        initPlaylistTableView();
+    return m_dataResults != nullptr;
+}
+
+TableView* ViewController::playlistTableView()
+{
+    if (!m_playlistTableView) {
+        QWidget* pane = m_ui->rightPane;
+        auto* layout = new QVBoxLayout(pane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_playlistTableView = new TableView(pane);
+        m_playlistTableView->setObjectName(QStringLiteral("playlistTableView"));
+        m_playlistTableView->setRowHeight(64);
+        layout->addWidget(m_playlistTableView);
+        m_playlistTableView->setDoubleAction([this](TableView* table) { doubleClickTableViewRow(table); });
+        m_playlistTableView->setDataSource(this);
+    }
+    return m_playlistTableView;
+}
+
+void ViewController::reloadPlaylist()
+{
+    TableView* table = playlistTableView();
+    table->reloadData();
+    // The entry of the video on screen is the selected one.
+    table->selectRow(playlistIndexOfURL(m_currentURL));
+}
+
+int ViewController::playlistIndexOfURL(const QUrl& url) const
+{
+    if (!m_dataResults || url.isEmpty())
+        return -1;
+    const QString address = url.toString();
+    for (qsizetype i = 0; i < m_dataResults->count(); ++i)
+        if (auto record = m_dataResults->at<VideoInfomation>(i); record && record->url() == address)
+            return int(i);
+    return -1;
+}
+
+int ViewController::numberOfRowsInTableView(TableView*)
+{
+    return m_dataResults ? int(m_dataResults->count()) : 0;
+}
+
+QWidget* ViewController::tableViewViewForRow(TableView*, int row)
+{
+    std::unique_ptr<VideoInfomation> record = m_dataResults ? m_dataResults->at<VideoInfomation>(row) : nullptr;
+    if (!record)
+        return nullptr;
+    auto* item = new LSPlayListItem;
+    item->title()->setText(record->title());
+    item->title()->setToolTip(record->title());
+    item->totalTime()->setText(record->totalTime());
+    item->sizeField()->setText(record->size());
+    item->setUrl(QUrl(record->url()));
+    item->setIsItemAvailable(isAddressAvailable(item->url()));
+    item->setDelegate(this);
+    return item;
+}
+
+void ViewController::doubleClickTableViewRow(TableView* tableView)
+{
+    LSApplication::share().setIsDoubleClickOpen(false);
+    if (!tableView || tableView->selectedRow() == -1)
+        return;
+    auto* item = qobject_cast<LSPlayListItem*>(tableView->viewAtColumnRow(0, tableView->selectedRow(), true));
+    if (item && item->isItemAvailable())
+        lsViewGetFileURL(item->url());
+}
+
+void ViewController::lsPlaylistItemDeleteCurrentItem(LSPlayListItem* item)
+{
+    if (!m_playlistTableView || !m_dataResults)
+        return;
+    for (int row = 0; row < m_playlistTableView->numberOfRows(); ++row) {
+        if (m_playlistTableView->viewAtColumnRow(0, row, false) != item)
+            continue;
+        if (auto record = m_dataResults->at<VideoInfomation>(row))
+            m_dataResults->database()->remove(*record);
+        return;
+    }
+}
+
+void ViewController::showOrHidePlaylist(QObject*)
+{
+    platform::ui::SplitView* split = splitView();
+    if (!split)
+        return;
+    const bool collapsed = split->sizes().value(1) == 0;
+    if (!collapsed) {
+        split->setPositionOfDividerAtIndex(split->width(), 0);
+        return;
+    }
+    if (!preparePlaylist())
+        platform::ui::showAlertSheet(m_view, tr("无法打开播放列表：") + m_playlistError);
+    reloadPlaylist();
+    split->setPositionOfDividerAtIndex(std::max(0, split->width() - playlistPaneWidth), 0);
+}
+
+void ViewController::clearAll(QObject*)
+{
+    if (!preparePlaylist() || m_dataResults->isEmpty())
+        return;
+    platform::ui::askForConfirmation(m_view, tr("确定要清空播放列表吗？"), tr("清空"), [this] {
+        if (m_dataResults && !m_dataResults->database()->removeAll(VideoInfomation::staticMetaObject))
+            platform::ui::showAlertSheet(m_view, tr("无法清空播放列表：") + m_dataResults->database()->lastError());
+    });
+}
+
+void ViewController::next(QObject*)
+{
+    if (!preparePlaylist())
+        return;
+    // The entry after the current video's (the first one when the video is not in the list),
+    // passing over those whose file cannot be opened.
+    for (qsizetype i = playlistIndexOfURL(m_currentURL) + 1; i < m_dataResults->count(); ++i) {
+        auto record = m_dataResults->at<VideoInfomation>(i);
+        const QUrl url(record ? record->url() : QString());
+        if (!isAddressAvailable(url))
+            continue;
+        lsViewGetFileURL(url);
+        if (m_playlistTableView)
+            m_playlistTableView->selectRow(playlistIndexOfURL(m_currentURL));
+        return;
+    }
+}
+
+void ViewController::playlistDataAddToDatabase()
+{
+    const QStringList paths = LSApplication::share().filePaths();
+    if (paths.isEmpty())
+        return;
+    const QFileInfo file(paths.first());
+    // Only what can be played again from the list: an existing file of an accepted kind.
+    if (!file.isFile() || VideoFilterType::filterURLs(QStringList{file.absoluteFilePath()}).isEmpty())
+        return;
+    if (!preparePlaylist())
+        return;
+    const QString path = file.canonicalFilePath();
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (playlistIndexOfURL(url) != -1)
+        return;
+    VideoInfomation record;
+    record.setTitle(Tools::getVideoNameByPath(path));
+    record.setTotalTime(URLAsset().getTotalTimeFromUrl(url));
+    record.setSize(Tools::getVideoFileSizeInfoByPath(path));
+    record.setUrl(url.toString());
+    m_dataResults->database()->add(record);
 }

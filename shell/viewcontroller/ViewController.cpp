@@ -91,6 +91,7 @@ void ViewController::connectActions()
     connect(m_ui->saveVideo, &QPushButton::clicked, this, [this] { outputVideo(m_ui->saveVideo); });
     connect(m_ui->toolBtn, &QPushButton::clicked, this, [this] { handleToolBox(m_ui->toolBtn); });
     connect(m_ui->playButton, &QPushButton::clicked, this, [this] { playeOrPauseVideoAction(m_ui->playButton); });
+    connect(m_ui->playlist, &QPushButton::clicked, this, [this] { showOrHidePlaylist(m_ui->playlist); });
 }
 
 bool ViewController::eventFilter(QObject* watched, QEvent* event)

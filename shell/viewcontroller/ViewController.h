@@ -16,8 +16,8 @@
 // Threads: main thread only. The player item's status report may come on the item's own thread;
 // it reaches the controller through a queued connection.
 //
-// The controller is the split view's delegate (SplitViewDelegate); dragging, notifications and
-// tables need no delegate operation of it.
+// The controller is the split view's delegate (SplitViewDelegate) and the playlist table's data
+// source (TableViewDataSource); dragging and notifications need no delegate operation of it.
 
 #include "platform/media/MediaTime.h"
 #include "platform/media/PlayerItem.h"
@@ -29,6 +29,7 @@
 #include "shell/LSView.h"
 #include "platform/ui/ClickCounter.h"
 #include "platform/ui/SplitView.h"
+#include "platform/ui/TableView.h"
 #include "engine/FilterCatalogue.h"
 
 #include <QLabel>
@@ -80,7 +81,8 @@ class ViewController : public QObject,
                        public LSPlaylistItemDelegate,
                        public ColorPanelViewControllerDelegate,
                        public CutVideoControllerDelegate,
-                       public FIlterViewControllerDelegate {
+                       public FIlterViewControllerDelegate,
+                       public platform::ui::TableViewDataSource {
     Q_OBJECT
 public:
     // Loads the view from "Main" and runs awakeFromNib, then viewDidLoad.
@@ -187,9 +189,27 @@ public:
     platform::ui::MaterialView* visualEffectView();
     void colorPanelChangeColorWithButtonColor(ColorPanelViewController* panel, const QColor& color) override;
 
-    // ---- the playlist (later) ----
+    // ---- the playlist (shell/viewcontroller/ViewController+playlist.cpp) ----
+    // Reads every playlist record of the default database into dataResults, a live list; when the
+    // database cannot be opened the list stays empty and the reason is kept for the user.
     void initPlaylistTableView();
     void addPlaylistKVO() {}
+    platform::store::Results* dataResults() const { return m_dataResults.get(); }
+    void setDataResults(std::unique_ptr<platform::store::Results> results);
+    // The playlist table's double action: opens the selected row's video when it is available.
+    void doubleClickTableViewRow(platform::ui::TableView* tableView);
+    void lsPlaylistItemDeleteCurrentItem(LSPlayListItem* item) override;
+    // The table in the second pane, made on first use.
+    platform::ui::TableView* playlistTableView();
+    int numberOfRowsInTableView(platform::ui::TableView* tableView) override;
+    QWidget* tableViewViewForRow(platform::ui::TableView* tableView, int row) override;
+    // Commands: the second pane with the playlist opened or collapsed; every entry deleted after
+    // asking; the entry after the current video opened; the file just handed over by the file
+    // manager (LSApplication's filePaths) added once.
+    void showOrHidePlaylist(QObject* sender);
+    void clearAll(QObject* sender);
+    void next(QObject* sender);
+    void playlistDataAddToDatabase();
 
     // ---- fields: accessors ----
     bool hasDraggedFiles() const { return m_hasDraggedFiles; }
@@ -282,6 +302,11 @@ private:
     std::optional<QString> reencodeFailure();
     void exportCleanUp();
     void stopWatchdog();
+    // The playlist (+playlist.cpp): opens the list on first need; the rows made anew; the index of
+    // an address in the list (-1 when absent).
+    bool preparePlaylist();
+    void reloadPlaylist();
+    int playlistIndexOfURL(const QUrl& url) const;
     // The skin (+skin.cpp): the texts' appearance for the material and bar colour in force.
     void updateSkinAppearance();
 
@@ -306,6 +331,8 @@ private:
 
     std::unique_ptr<platform::ui::OpenPanel> m_openPanel;
     std::unique_ptr<platform::store::Results> m_dataResults;
+    QString m_playlistError;
+    QPointer<platform::ui::TableView> m_playlistTableView;
     QUrl m_currentURL;
     std::unique_ptr<LSPlayListItem> m_currentItem;
     QPointer<LSAltertView> m_loadingTipView;
