@@ -14,14 +14,23 @@ MediaTime mediaDuration(const AVFormatContext* input)
 Asset::Asset(const QUrl& url, bool /*preferPreciseDuration*/)
     : m_url(url)
 {
-    InputFormatPtr input = openInput(url, &m_errorText, nullptr, StreamProbe::WhenHeaderIsIncomplete);
+    read(openInput(url, &m_errorText, nullptr, StreamProbe::WhenHeaderIsIncomplete).get());
+}
+
+Asset::Asset(AVIOContext* io)
+{
+    read(openInput(io, &m_errorText, StreamProbe::WhenHeaderIsIncomplete).get());
+}
+
+void Asset::read(const AVFormatContext* input)
+{
     if (!input)
         return;
     m_readable = true;
-    m_duration = mediaDuration(input.get());
+    m_duration = mediaDuration(input);
     // The stream a player takes comes first of its kind, so the first track is the one played.
-    const int bestVideo = bestStream(input.get(), AVMEDIA_TYPE_VIDEO);
-    const int bestAudio = bestStream(input.get(), AVMEDIA_TYPE_AUDIO);
+    const int bestVideo = bestStream(input, AVMEDIA_TYPE_VIDEO);
+    const int bestAudio = bestStream(input, AVMEDIA_TYPE_AUDIO);
     auto add = [&](int i) {
         const AVStream* stream = input->streams[i];
         if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct AVFormatContext;
+struct AVIOContext;
 
 namespace platform::media {
 
@@ -33,6 +34,8 @@ public:
     // Reads the address at once. preferPreciseDuration is accepted so that callers can state what
     // they need, and changes nothing: FFmpeg's duration is the estimate either way.
     explicit Asset(const QUrl& url, bool preferPreciseDuration = false);
+    // Reads the bytes that io reads (a file in memory, for one); the asset's address is empty.
+    explicit Asset(AVIOContext* io);
 
     const QUrl& url() const { return m_url; }
     bool isReadable() const { return m_readable; }
@@ -43,6 +46,8 @@ public:
     std::vector<AssetTrack> tracksWithKind(TrackKind kind) const;
 
 private:
+    void read(const AVFormatContext* input);
+
     QUrl m_url;
     bool m_readable = false;
     QString m_errorText;

@@ -56,6 +56,11 @@ bool headerDescribesEverything(const AVFormatContext* input)
 
 } // namespace
 
+namespace {
+InputFormatPtr openInputFrom(const char* name, AVIOContext* io, QString* errorText, const std::atomic<bool>* abort,
+                             StreamProbe probe);
+} // namespace
+
 InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<bool>* abort, StreamProbe probe)
 {
     static std::once_flag networkOnce;
@@ -67,6 +72,19 @@ InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<
             *errorText = QStringLiteral("empty address");
         return {};
     }
+    return openInputFrom(name.constData(), nullptr, errorText, abort, probe);
+}
+
+InputFormatPtr openInput(AVIOContext* io, QString* errorText, StreamProbe probe)
+{
+    return openInputFrom("", io, errorText, nullptr, probe);
+}
+
+namespace {
+
+InputFormatPtr openInputFrom(const char* name, AVIOContext* io, QString* errorText, const std::atomic<bool>* abort,
+                             StreamProbe probe)
+{
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {
         if (errorText)
@@ -75,8 +93,12 @@ InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<
     }
     if (abort)
         raw->interrupt_callback = {abortRequested, const_cast<std::atomic<bool>*>(abort)};
+    if (io) {
+        raw->pb = io;
+        raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
     // On failure avformat_open_input frees the context it was given.
-    int rc = avformat_open_input(&raw, name.constData(), nullptr, nullptr);
+    int rc = avformat_open_input(&raw, name, nullptr, nullptr);
     if (rc < 0) {
         if (errorText)
             *errorText = avErrorText(rc);
@@ -93,6 +115,8 @@ InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<
     }
     return input;
 }
+
+} // namespace
 
 namespace {
 bool isQuickTimeFamily(const AVFormatContext* input)
@@ -224,6 +248,52 @@ int receiveEncodedPacket(AVCodecContext* encoder, const AVStream* stream, AVPack
     av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
     packet->stream_index = stream->index;
     return 0;
+}
+
+MemoryReader::MemoryReader(const uint8_t* data, size_t size) : m_data(data), m_size(int64_t(size))
+{
+    constexpr int bufferSize = 4096;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(bufferSize));
+    if (buffer)
+        m_io = avio_alloc_context(buffer, bufferSize, 0, this, &MemoryReader::read, nullptr, &MemoryReader::seek);
+    if (!m_io)
+        av_free(buffer);
+}
+
+MemoryReader::~MemoryReader()
+{
+    if (m_io)
+        av_freep(&m_io->buffer);
+    avio_context_free(&m_io);
+}
+
+int MemoryReader::read(void* opaque, uint8_t* buffer, int wanted)
+{
+    auto* reader = static_cast<MemoryReader*>(opaque);
+    const int64_t count = std::min<int64_t>(wanted, reader->m_size - reader->m_position);
+    if (count <= 0)
+        return AVERROR_EOF;
+    std::memcpy(buffer, reader->m_data + reader->m_position, size_t(count));
+    reader->m_position += count;
+    return int(count);
+}
+
+int64_t MemoryReader::seek(void* opaque, int64_t offset, int whence)
+{
+    auto* reader = static_cast<MemoryReader*>(opaque);
+    if (whence & AVSEEK_SIZE)
+        return reader->m_size;
+    int64_t to = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: to += reader->m_position; break;
+    case SEEK_END: to += reader->m_size; break;
+    default: return AVERROR(EINVAL);
+    }
+    if (to < 0 || to > reader->m_size)
+        return AVERROR(EINVAL);
+    reader->m_position = to;
+    return to;
 }
 
 } // namespace platform::media

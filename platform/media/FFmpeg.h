@@ -106,6 +106,31 @@ enum class StreamProbe { Always, WhenHeaderIsIncomplete };
 InputFormatPtr openInput(const QUrl& url, QString* errorText = nullptr,
                          const std::atomic<bool>* abort = nullptr,
                          StreamProbe probe = StreamProbe::Always);
+// Bytes in memory read through an AVIO context, for opening a file held in memory (openInput with
+// io()). Seekable. The bytes must outlive the reader, and the reader any input opened over it.
+class MemoryReader {
+public:
+    MemoryReader(const uint8_t* data, size_t size);
+    ~MemoryReader();
+    MemoryReader(const MemoryReader&) = delete;
+    MemoryReader& operator=(const MemoryReader&) = delete;
+
+    // Null when it could not be made (no memory).
+    AVIOContext* io() const { return m_io; }
+
+private:
+    static int read(void* opaque, uint8_t* buffer, int wanted);
+    static int64_t seek(void* opaque, int64_t offset, int whence);
+
+    const uint8_t* m_data;
+    int64_t m_size;
+    int64_t m_position = 0;
+    AVIOContext* m_io = nullptr;
+};
+
+// The same over bytes that io reads (in memory, for one); the input does not own io, which must
+// outlive it.
+InputFormatPtr openInput(AVIOContext* io, QString* errorText, StreamProbe probe = StreamProbe::Always);
 
 // The time that reads 0 on the timeline the user sees (the player's clock, the trim range, the
 // progress of an export), in AV_TIME_BASE units. An MP4 or QuickTime file's timestamps already are

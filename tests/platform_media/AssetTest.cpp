@@ -1,4 +1,5 @@
 #include "platform/media/Asset.h"
+#include "platform/media/FFmpeg.h"
 
 #include "MediaFixture.h"
 
@@ -7,6 +8,36 @@
 #include <gtest/gtest.h>
 
 using namespace platform::media;
+
+// A file held in memory reads as the file does.
+TEST(Asset, ReadsAFileHeldInMemoryAsTheFile)
+{
+    QTemporaryDir dir;
+    fixtures::ClipOptions options;
+    options.frameCount = 20;
+    options.audio = true;
+    const QString path = dir.filePath(QStringLiteral("clip.mp4"));
+    QString error;
+    ASSERT_TRUE(fixtures::makeClip(path, options, &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const Asset fromFile(QUrl::fromLocalFile(path));
+    const MemoryReader reader(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    ASSERT_NE(reader.io(), nullptr);
+    const Asset fromMemory(reader.io());
+    ASSERT_TRUE(fromMemory.isReadable());
+    EXPECT_EQ(fromMemory.duration(), fromFile.duration());
+    ASSERT_EQ(fromMemory.tracks().size(), fromFile.tracks().size());
+    EXPECT_EQ(fromMemory.tracksWithKind(TrackKind::Video)[0].naturalSize, QSize(options.width, options.height));
+
+    const QByteArray junk(4096, 'x');
+    const MemoryReader junkReader(reinterpret_cast<const uint8_t*>(junk.constData()), size_t(junk.size()));
+    const Asset unreadable(junkReader.io());
+    EXPECT_FALSE(unreadable.isReadable());
+    EXPECT_FALSE(unreadable.errorText().isEmpty());
+    EXPECT_TRUE(unreadable.tracks().empty());
+}
 
 TEST(Asset, ReportsDurationTracksAndStoredSize)
 {
