@@ -3,6 +3,8 @@
 #   scripts/test.sh              the normal build, in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/
 #                                (every test, the long end-to-end ones too)
+#   scripts/test.sh --tsan       ThreadSanitizer, in build-tsan/: the media, gpu and shell tests,
+#                                with the races of system libraries suppressed (.ci/tsan.supp)
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/install-deps.sh"
@@ -13,9 +15,18 @@ if [ "${1:-}" = "--sanitize" ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
     export LSAN_OPTIONS="suppressions=$ROOT/.ci/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    SELECT=""
+elif [ "${1:-}" = "--tsan" ]; then
+    BUILD="$ROOT/build-tsan"
+    "$ROOT/scripts/build.sh" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
+    # die_after_fork=0: QProcess starts its children in a way that makes the sanitizer take the
+    # parent for a forked child, which then may not start threads.
+    export TSAN_OPTIONS="suppressions=$ROOT/.ci/tsan.supp:second_deadlock_stack=1:die_after_fork=0"
+    SELECT="-R media|gpu|shell"
 else
     BUILD="$ROOT/build"
     "$ROOT/scripts/build.sh" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    SELECT=""
 fi
 
 # Software OpenGL everywhere, and no audio device needed.
@@ -23,4 +34,5 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export QT_QPA_PLATFORM=xcb
 export QT_XCB_GL_INTEGRATION=xcb_glx
 cd "$BUILD"
-"$ROOT/scripts/test-session.sh" ctest --output-on-failure --timeout 600 -j2
+# shellcheck disable=SC2086
+"$ROOT/scripts/test-session.sh" ctest --output-on-failure --timeout 600 -j2 $SELECT

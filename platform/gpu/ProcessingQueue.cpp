@@ -92,6 +92,9 @@ ProcessingQueue::~ProcessingQueue()
     }
     m_wake.notify_all();
     m_thread->wait();
+    // The loop let go of the tasks under this lock before it returned; taking it once more makes
+    // that hand-over visible to race checkers, which do not see inside QThread::wait.
+    std::lock_guard lock(m_mutex);
 }
 
 bool ProcessingQueue::isCurrentThread() const
@@ -105,17 +108,22 @@ void ProcessingQueue::runSync(const std::function<void()>& task)
         task();
         return;
     }
-    std::mutex doneMutex;
-    std::condition_variable doneSignal;
-    bool done = false;
-    runAsync([&] {
+    // The hand-back lives beside the task, not in this frame: the queue's thread is still
+    // leaving it when the waiter may already have returned.
+    struct Completion {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool done = false;
+    };
+    const auto completion = std::make_shared<Completion>();
+    runAsync([&task, completion] {
         task();
-        std::lock_guard lock(doneMutex);
-        done = true;
-        doneSignal.notify_all();
+        std::lock_guard lock(completion->mutex);
+        completion->done = true;
+        completion->signal.notify_all();
     });
-    std::unique_lock lock(doneMutex);
-    doneSignal.wait(lock, [&] { return done; });
+    std::unique_lock lock(completion->mutex);
+    completion->signal.wait(lock, [&] { return completion->done; });
 }
 
 void ProcessingQueue::runAsync(std::function<void()> task)

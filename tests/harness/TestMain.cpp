@@ -11,12 +11,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
+#if (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)) && defined(__linux__)
 #include <dlfcn.h>
 
 // Mesa unloads its DRI driver at exit, before LeakSanitizer reports; the driver's process-lifetime
 // allocations (a shown QOpenGLWidget makes some) then come from an unknown module that no
-// suppression can name. Kept loaded, they match the driver entries of .ci/lsan.supp.
+// suppression can name. Kept loaded, they match the driver entries of .ci/lsan.supp (and its races
+// those of .ci/tsan.supp).
 static void keepMesaDriverLoaded()
 {
     for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",

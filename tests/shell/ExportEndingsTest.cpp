@@ -177,14 +177,15 @@ TEST_F(ExportTest, WatchdogReadsTheRunningExportsProgress)
     ASSERT_TRUE(QTest::qWaitFor([&] { return vc().movieFile()->progress() == 1.0f; }, 20000));
     // A trim-and-filter export is watched as a whole, never through the last export's source (which
     // has read everything): the trim stage is the first half, the re-encode the second.
-    const auto previousSource = vc().movieFile();
+    // Told by address of the file read: a new source may take the freed address of the old one.
+    const QUrl previousSource = vc().movieFile()->url();
     vc().setDurationTime(60);
     vc().cutVideoWithStartTimeWithCutLenght(0.5, 1);
     vc().saveVideoToPath(out(QStringLiteral("whole.mp4")));
     float trimStageMost = 0, reencodeLeast = 1;
     while (vc().isExporting()) {
         const float p = vc().exportProgress();
-        if (vc().movieFile() == previousSource)
+        if (vc().movieFile()->url() == previousSource)
             trimStageMost = std::max(trimStageMost, p);
         else
             reencodeLeast = std::min(reencodeLeast, p);

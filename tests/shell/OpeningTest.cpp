@@ -106,12 +106,13 @@ TEST_F(MainWindowTest, SecondVideoStopsTheFirstAndPlaysUnfilteredKeepingTheFilte
     vc().changeFilterWithButtonTag(4);
     const auto filter = vc().pixellateFilter();
     ASSERT_NE(filter, nullptr);
-    platform::media::Player* first = vc().player();
+    // Told by the address each player plays: a new player may take the freed address of the old.
+    const QUrl first = vc().player()->currentItem()->url();
 
     fixtures::ClipOptions options;
     options.colour = QColor(30, 200, 60);
     openAndWaitForTick(clip(QStringLiteral("b.mp4"), options));
-    EXPECT_NE(vc().player(), first);
+    EXPECT_NE(vc().player()->currentItem()->url(), first);
     EXPECT_EQ(vc().pixellateFilter(), filter);
     const auto targets = vc().fileMovie()->targets();
     ASSERT_EQ(targets.size(), 1u);
