@@ -50,9 +50,18 @@ MovieWriter::~MovieWriter()
 {
     detachFromAllOutputs();
     end(Ending::Cancel);
+    releaseReadback();
+}
+
+void MovieWriter::releaseReadback()
+{
+    if (!m_readback)
+        return;
     // The last handle may go on a source's thread; the read-back queue's surface must be
     // destroyed on the main thread, and nothing of this writer is left in the queue now.
-    if (!onMainThread() && QCoreApplication::instance())
+    if (onMainThread() || !QCoreApplication::instance())
+        m_readback.reset();
+    else
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [queue = m_readback.release()] { delete queue; }, Qt::QueuedConnection);
 }
@@ -190,6 +199,8 @@ void MovieWriter::end(Ending ending)
         m_readFramebuffer = 0;
         m_pictureBuffers.reset();
     });
+    // Its GL thread and context go too: a writer is often kept well after its movie has ended.
+    releaseReadback();
     m_finished = true;
 }
 

@@ -109,6 +109,7 @@ private:
     int videoInFlight() const;
     enum class Ending { Finish, Cancel };
     void end(Ending ending);
+    void releaseReadback();
     // Reads the fitted picture into the middle of a black frame.
     void readBack(const GpuFramePtr& frame, void* fence, media::MediaTime time);   // read-back queue
     media::FramePtr makePicture();                                                 // read-back queue
@@ -117,7 +118,8 @@ private:
     ProcessingQueue& m_queue;
     const QSize m_frameSize;
     std::unique_ptr<MovieEncoder> m_encoder;
-    std::unique_ptr<ProcessingQueue> m_readback;   // after the encoder: its tasks append to it
+    // After the encoder: its tasks append to it. Released once the writer has ended.
+    std::unique_ptr<ProcessingQueue> m_readback;
     std::unique_ptr<QObject> m_mainThreadContext;
 
     std::atomic<State> m_state{State::Idle};

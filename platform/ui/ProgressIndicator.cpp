@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform::ui {
 
@@ -28,6 +29,10 @@ void ProgressIndicator::setMaxValue(double value)
 
 void ProgressIndicator::setDoubleValue(double value)
 {
+    // The playback tick sets the value ten times a second, also while nothing plays: an unchanged
+    // value (bit for bit) draws nothing, so an idle window does no drawing.
+    if (std::memcmp(&value, &m_doubleValue, sizeof value) == 0)
+        return;
     m_doubleValue = value;
     update();
 }

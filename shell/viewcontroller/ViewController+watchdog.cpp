@@ -10,6 +10,7 @@
 #include "platform/gpu/FileMovieSource.h"
 #include "platform/gpu/FilterStage.h"
 #include "platform/gpu/MovieWriter.h"
+#include "platform/media/FreedMemory.h"
 #include "platform/ui/AlertSheet.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Timer.h"
@@ -111,4 +112,7 @@ void ViewController::stopWatchdog()
     exportWatchdogTicks = 0;
     outputTimer()->setFireDate(platform::ui::FireDate::DistantFuture);
     m_runningExport.reset();
+    // The export's encoder, decoder and frames are freed by now; the memory goes back to the
+    // system instead of staying at the export's peak while the application idles.
+    platform::media::returnFreedMemory();
 }

@@ -6,8 +6,10 @@
 #include "platform/gpu/FileMovieSource.h"
 #include "platform/gpu/FilterStage.h"
 #include "platform/gpu/MovieWriter.h"
+#include "platform/gpu/PreviewView.h"
 #include "platform/gpu/ProcessingQueue.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Timer.h"
 
 #include <QDir>
@@ -21,6 +23,8 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 QString percentText(ViewController& vc)
@@ -32,6 +36,33 @@ void runPostedSteps()
 {
     QCoreApplication::sendPostedEvents();
 }
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Counts the paint events that reach the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -310,4 +341,32 @@ TEST_F(ExportTest, OverlayCoversTheViewBelowItsTop45Points)
         EXPECT_LE(std::abs(c.center().x() - centre.x()), 1);
         EXPECT_EQ(c.y() + c.height(), p.y() - 10);
     }
+}
+
+// After filter exports the application gives back what they took: three in a row leave the
+// resident memory within 50 MB of its level before them, and the idle window does no work beyond
+// the playback tick, which draws nothing while nothing changes.
+TEST_F(ExportTest, AfterFilterExportsMemoryGoesBackAndTheIdleWindowDrawsNothing)
+{
+    openWithFilter(bandedClip(QStringLiteral("a.mp4"), 3, true), 2);
+    const double before = residentMegabytes();
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        vc().saveVideoToPath(out(QStringLiteral("run-%1.mp4").arg(run)));
+        ASSERT_TRUE(waitForExportEnd());
+        EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+        closeAlerts();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)   // their allocators keep freed memory
+        EXPECT_LT(residentMegabytes() - before, 50.0);
+#endif
+    }
+
+    fixtures::LogCapture log;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.countStartingWith(QStringLiteral("Complete:")) >= 2; }, 10000));
+    PaintCounter paints{vc().progressIndicator(), vc().currentTime(), vc().totalTime(), vc().gpuView()};
+    log.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.countStartingWith(QStringLiteral("Complete:")) >= 5; }, 10000));
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_TRUE(vc().outputTimer()->isPaused());
+    EXPECT_TRUE(vc().movieWriter()->isFinished());
 }
