@@ -56,36 +56,22 @@ bool AudioTranscoder::open(const AVCodecParameters* source, AVRational sourceTim
 int AudioTranscoder::addSamples(const AVFrame* decoded)
 {
     if (!m_resampler) {
-        AVChannelLayout inLayout{};
-        if (decoded->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&inLayout, decoded->ch_layout.nb_channels);
-        else
-            av_channel_layout_copy(&inLayout, &decoded->ch_layout);
-        SwrContext* raw = nullptr;
-        int rc = swr_alloc_set_opts2(&raw, &m_layout, m_encoder->sample_fmt, m_encoder->sample_rate, &inLayout,
-                                     AVSampleFormat(decoded->format), decoded->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        m_resampler.reset(raw);
-        if (rc >= 0)
-            rc = swr_init(m_resampler.get());
-        if (rc < 0)
+        int rc = 0;
+        m_resampler = makeResampler(decoded, &m_layout, m_encoder->sample_fmt, m_encoder->sample_rate, &rc);
+        if (!m_resampler)
             return rc;
     }
     if (m_nextPts == AV_NOPTS_VALUE) {
         const int64_t pts = decoded->best_effort_timestamp;
         m_nextPts = pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(pts, m_sourceTimeBase, m_encoder->time_base);
     }
-    const int capacity = swr_get_out_samples(m_resampler.get(), decoded ? decoded->nb_samples : 0);
+    const int capacity = swr_get_out_samples(m_resampler.get(), decoded->nb_samples);
     if (capacity <= 0)
         return 0;
     FramePtr out = makeFrame();
     if (!out)
         return AVERROR(ENOMEM);
-    out->nb_samples = capacity;
-    out->format = m_encoder->sample_fmt;
-    av_channel_layout_copy(&out->ch_layout, &m_layout);
-    out->sample_rate = m_encoder->sample_rate;
-    int rc = av_frame_get_buffer(out.get(), 0);
+    int rc = allocateAudioFrame(out.get(), &m_layout, m_encoder->sample_fmt, m_encoder->sample_rate, capacity);
     if (rc < 0)
         return rc;
     const int converted = swr_convert(m_resampler.get(), out->data, capacity,
@@ -106,11 +92,8 @@ int AudioTranscoder::encodeFromFifo(bool flush, std::deque<PacketPtr>& out)
             FramePtr frame = makeFrame();
             if (!frame)
                 return AVERROR(ENOMEM);
-            frame->nb_samples = std::min(available, frameSize);
-            frame->format = m_encoder->sample_fmt;
-            av_channel_layout_copy(&frame->ch_layout, &m_layout);
-            frame->sample_rate = m_encoder->sample_rate;
-            int rc = av_frame_get_buffer(frame.get(), 0);
+            int rc = allocateAudioFrame(frame.get(), &m_layout, m_encoder->sample_fmt, m_encoder->sample_rate,
+                                        std::min(available, frameSize));
             if (rc < 0)
                 return rc;
             av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(frame->data), frame->nb_samples);

@@ -93,19 +93,8 @@ int ExportAudioTrack::fillFifo()
             break;
         }
         if (!m_resampler) {
-            AVChannelLayout inLayout{};
-            if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-                av_channel_layout_default(&inLayout, in->ch_layout.nb_channels);
-            else
-                av_channel_layout_copy(&inLayout, &in->ch_layout);
-            SwrContext* raw = nullptr;
-            rc = swr_alloc_set_opts2(&raw, &m_layout, m_encoder->sample_fmt, m_encoder->sample_rate, &inLayout,
-                                     AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
-            av_channel_layout_uninit(&inLayout);
-            m_resampler.reset(raw);
-            if (rc >= 0)
-                rc = swr_init(m_resampler.get());
-            if (rc < 0)
+            m_resampler = makeResampler(in, &m_layout, m_encoder->sample_fmt, m_encoder->sample_rate, &rc);
+            if (!m_resampler)
                 return fail(QStringLiteral("cannot resample the audio"), rc);
         }
         if (m_skipSamples < 0) {
@@ -120,11 +109,7 @@ int ExportAudioTrack::fillFifo()
         FramePtr out = makeFrame();
         if (!out)
             return fail(QStringLiteral("out of memory for a frame"), AVERROR(ENOMEM));
-        out->nb_samples = capacity;
-        out->format = m_encoder->sample_fmt;
-        av_channel_layout_copy(&out->ch_layout, &m_layout);
-        out->sample_rate = m_encoder->sample_rate;
-        rc = av_frame_get_buffer(out.get(), 0);
+        rc = allocateAudioFrame(out.get(), &m_layout, m_encoder->sample_fmt, m_encoder->sample_rate, capacity);
         if (rc < 0)
             return fail(QStringLiteral("out of memory for audio"), rc);
         const int converted = swr_convert(m_resampler.get(), out->data, capacity,
@@ -164,12 +149,7 @@ int ExportAudioTrack::sendNextFrame()
     const int count = std::min(av_audio_fifo_size(m_fifo.get()), frameSize);
     if (count <= 0)
         return AVERROR_EOF;
-    av_frame_unref(m_toEncode.get());
-    m_toEncode->nb_samples = count;
-    m_toEncode->format = m_encoder->sample_fmt;
-    av_channel_layout_copy(&m_toEncode->ch_layout, &m_layout);
-    m_toEncode->sample_rate = m_encoder->sample_rate;
-    int err = av_frame_get_buffer(m_toEncode.get(), 0);
+    int err = allocateAudioFrame(m_toEncode.get(), &m_layout, m_encoder->sample_fmt, m_encoder->sample_rate, count);
     if (err < 0)
         return fail(QStringLiteral("out of memory for audio"), err);
     av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void**>(m_toEncode->data), count);

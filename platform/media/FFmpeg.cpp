@@ -1,6 +1,7 @@
 #include "platform/media/FFmpeg.h"
 
 extern "C" {
+#include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
 #include <libavutil/error.h>
 }
@@ -248,6 +249,34 @@ int receiveEncodedPacket(AVCodecContext* encoder, const AVStream* stream, AVPack
     av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
     packet->stream_index = stream->index;
     return 0;
+}
+
+SwrPtr makeResampler(const AVFrame* decoded, const AVChannelLayout* layout, AVSampleFormat format, int rate, int* rc)
+{
+    AVChannelLayout inLayout{};
+    if (decoded->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&inLayout, decoded->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&inLayout, &decoded->ch_layout);
+    SwrContext* raw = nullptr;
+    // Taken as not const by FFmpeg 5.1, read only.
+    *rc = swr_alloc_set_opts2(&raw, const_cast<AVChannelLayout*>(layout), format, rate, &inLayout,
+                              AVSampleFormat(decoded->format), decoded->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&inLayout);
+    SwrPtr resampler(raw);
+    if (*rc >= 0)
+        *rc = swr_init(resampler.get());
+    return *rc < 0 ? nullptr : std::move(resampler);
+}
+
+int allocateAudioFrame(AVFrame* frame, const AVChannelLayout* layout, AVSampleFormat format, int rate, int samples)
+{
+    av_frame_unref(frame);
+    frame->nb_samples = samples;
+    frame->format = format;
+    frame->sample_rate = rate;
+    const int rc = av_channel_layout_copy(&frame->ch_layout, layout);
+    return rc < 0 ? rc : av_frame_get_buffer(frame, 0);
 }
 
 MemoryReader::MemoryReader(const uint8_t* data, size_t size) : m_data(data), m_size(int64_t(size))

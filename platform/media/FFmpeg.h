@@ -106,6 +106,14 @@ enum class StreamProbe { Always, WhenHeaderIsIncomplete };
 InputFormatPtr openInput(const QUrl& url, QString* errorText = nullptr,
                          const std::atomic<bool>* abort = nullptr,
                          StreamProbe probe = StreamProbe::Always);
+// A resampler from the format of decoded (its layout, or the default one for its channel count when
+// it states none) to the given layout, sample format and rate. Null on failure with the code in *rc.
+SwrPtr makeResampler(const AVFrame* decoded, const AVChannelLayout* layout, AVSampleFormat format, int rate, int* rc);
+
+// Gives frame (unreferenced first) a buffer for samples of the given layout, format and rate.
+// 0 or a negative error code.
+int allocateAudioFrame(AVFrame* frame, const AVChannelLayout* layout, AVSampleFormat format, int rate, int samples);
+
 // Bytes in memory read through an AVIO context, for opening a file held in memory (openInput with
 // io()). Seekable. The bytes must outlive the reader, and the reader any input opened over it.
 class MemoryReader {
