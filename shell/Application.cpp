@@ -1,29 +1,79 @@
 #include "shell/Application.h"
 
+#include "platform/desktop/SingleInstance.h"
 #include "platform/gpu/OpenGLDefaults.h"
 #include "platform/media/FFmpegLog.h"
+#include "platform/log/Log.h"
+#include "shell/AppDelegate.h"
+#include "shell/CommandLine.h"
+#include "shell/DesktopIntegration.h"
+#include "shell/MainMenu.h"
 #include "shell/MainStoryboard.h"
 #include "shell/Translations.h"
 #include "shell/WindowController.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTranslator>
+
+namespace {
+
+// Settings land in ~/.config/velmora/velmora.conf and data in ~/.local/share/velmora: with no
+// organisation name, the settings' folder is named after the organisation's domain, and the data
+// folder after the application alone.
+void setApplicationNames()
+{
+    QApplication::setApplicationName(QStringLiteral("velmora"));
+    QApplication::setOrganizationName(QString());
+    QApplication::setOrganizationDomain(QStringLiteral("velmora"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationId));
+    // The installed icon; the copy built into the program where none is installed.
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(applicationId),
+                                                 QIcon(QStringLiteral(":/icons/velmora.png"))));
+}
+
+} // namespace
 
 int runApplication(int argc, char** argv)
 {
     platform::media::routeFfmpegLog();
     platform::gpu::configureOpenGLDefaults();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    setApplicationNames();
     // Qt's own texts first, so that the application's translator, installed last, is asked first.
     const std::unique_ptr<QTranslator> qtTranslator = installQtTranslations();
     const std::unique_ptr<QTranslator> translator = installTranslations();
+    const QStringList arguments = CommandLine::parse(app);
 
-    // The main window from the interface definition "Main"; the application delegate comes later.
+    // A second launch hands its arguments to the window already open and ends.
+    platform::desktop::SingleInstance instance(platform::desktop::SingleInstance::defaultSocketPath(QStringLiteral("velmora")));
+    if (instance.sendToRunningInstance(arguments))
+        return 0;
+    QString error;
+    if (!instance.listen(&error))
+        platform::systemLog(platform::logDesktop, QStringLiteral("Later launches will open their own window: %1").arg(error));
+
+    AppDelegate delegate;
+    QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    delegate.applicationWillFinishLaunching();
+
+    // The main window from the interface definition "Main"; it registers with the delegate.
     std::unique_ptr<WindowController> mainWindowController =
         MainStoryboard::instantiateControllerWithIdentifier(MainStoryboard::documentWindowControllerIdentifier);
+    MainMenu::install(mainWindowController->window(), delegate);
+    // The launch's own requests wait for the end of launching.
+    CommandLine::deliver(delegate, arguments);
+    QObject::connect(&instance, &platform::desktop::SingleInstance::argumentsReceived, &delegate,
+                     [&delegate](const QStringList& forwarded) {
+                         if (forwarded.isEmpty())
+                             delegate.showMoxPlayer(nullptr);
+                         CommandLine::deliver(delegate, forwarded);
+                     });
+    const DesktopIntegration desktop(delegate);
+
     mainWindowController->showWindow();
+    delegate.applicationDidFinishLaunching();
     const int code = app.exec();
     mainWindowController.reset();
     return code;

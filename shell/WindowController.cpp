@@ -1,8 +1,10 @@
 #include "shell/WindowController.h"
 
 #include "platform/ui/WindowAppearance.h"
+#include "shell/AppDelegate.h"
 #include "shell/viewcontroller/ViewController.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -34,7 +36,12 @@ WindowController::~WindowController()
 void WindowController::windowDidLoad()
 {
     QWidget* window = m_window.get();
-    // Registration with the application delegate comes with the application delegate.
+    if (AppDelegate* delegate = AppDelegate::applicationDelegate())
+        delegate->setMainWindowController(this);
+    // As in every media player, the window's buttons take no keyboard focus: the keys (space above
+    // all) belong to the menu's commands, not to the button clicked last.
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
     platform::ui::setTitlebarAppearsTransparent(window, true);
     platform::ui::setTitleVisibility(window, platform::ui::TitleVisibility::Hidden);
     using namespace platform::ui;

@@ -1,6 +1,7 @@
 #pragma once
 // The main window's controller: it owns the window and its content controller (ViewController,
-// whose view is the window's content). When its window has loaded it gives the window its look:
+// whose view is the window's content). When its window has loaded it
+// registers with the application delegate as its main window's controller; gives the window its look:
 // hidden title over a transparent title bar and content under it where the window system allows
 // it (see platform/ui/WindowAppearance.h), movable by its background, 800 x 600, centred; and it
 // becomes the window's delegate.

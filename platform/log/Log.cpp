@@ -7,6 +7,7 @@ Q_LOGGING_CATEGORY(logPlayback, "velmora.playback")
 Q_LOGGING_CATEGORY(logGpu, "velmora.gpu")
 Q_LOGGING_CATEGORY(logExport, "velmora.export")
 Q_LOGGING_CATEGORY(logStore, "velmora.store")
+Q_LOGGING_CATEGORY(logDesktop, "velmora.desktop")
 // FFmpeg's chatter below warnings (libx264's closing statistics among it) stays off by default.
 Q_LOGGING_CATEGORY(logFfmpeg, "velmora.ffmpeg", QtWarningMsg)
 

@@ -13,6 +13,7 @@
 //   velmora.gpu       the processing queue, shaders, frame pools and the movie sources' frame timing
 //   velmora.export    trim, the export routes, the export session and the movie writer
 //   velmora.store     the object-model layer's databases and the playlist kept in one
+//   velmora.desktop   the desktop's ways in: drops, launches handed over, the session bus
 //   velmora.ffmpeg    FFmpeg's own log (see platform/media/FFmpegLog.h): warnings and errors at
 //                     warning level, the rest at debug level, off unless a rule turns it on
 //
@@ -28,6 +29,7 @@ Q_DECLARE_LOGGING_CATEGORY(logPlayback)
 Q_DECLARE_LOGGING_CATEGORY(logGpu)
 Q_DECLARE_LOGGING_CATEGORY(logExport)
 Q_DECLARE_LOGGING_CATEGORY(logStore)
+Q_DECLARE_LOGGING_CATEGORY(logDesktop)
 Q_DECLARE_LOGGING_CATEGORY(logFfmpeg)
 
 // Writes one line to the system log in area (one of the categories above); nothing when a rule has

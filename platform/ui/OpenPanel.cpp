@@ -8,7 +8,6 @@ OpenPanel::OpenPanel()
     : m_dialog(std::make_unique<QFileDialog>())
 {
     m_dialog->setObjectName(QStringLiteral("openPanel"));
-    m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setOption(QFileDialog::ReadOnly, true);
     applyFileMode();

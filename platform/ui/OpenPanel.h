@@ -1,7 +1,8 @@
 #pragma once
 // The open dialog, run modally for the whole application, so no window takes input while it is
-// open. A Qt dialog
-// (not the desktop's native one), so that it behaves the same on every system and under Xvfb.
+// open. The desktop's own dialog where the platform theme or the desktop portal offers one; Qt's
+// own where none does or where the application asks for Qt's (Qt::AA_DontUseNativeDialogs, as the
+// tests do).
 // Main thread only.
 
 #include <QList>

@@ -9,7 +9,6 @@ SavePanel::SavePanel()
     : m_dialog(new QFileDialog)
 {
     m_dialog->setObjectName(QStringLiteral("savePanel"));
-    m_dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     m_dialog->setAcceptMode(QFileDialog::AcceptSave);
     m_dialog->setFileMode(QFileDialog::AnyFile);
 }

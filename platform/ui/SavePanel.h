@@ -1,8 +1,8 @@
 #pragma once
 // The save dialog run as a sheet: window-modal on the window it is begun on (the rest of the
 // application goes on), returning at once; its completion reports the result when the user closes
-// it. A Qt dialog (not the desktop's native one), so that it behaves the same on every system and
-// under Xvfb.
+// it. The desktop's own dialog where the platform offers one; Qt's own where none does or where the
+// application asks for Qt's (Qt::AA_DontUseNativeDialogs, as the tests do).
 //
 // The chosen path carries the allowed file type: a name typed without it gets it appended.
 //

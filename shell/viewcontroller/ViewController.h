@@ -189,6 +189,14 @@ public:
     platform::ui::MaterialView* visualEffectView();
     void colorPanelChangeColorWithButtonColor(ColorPanelViewController* panel, const QColor& color) override;
 
+    // ---- commands forwarded by the application delegate (+commands.cpp) ----
+    // Play or pause as the play button does; sound down or up by a tenth; a jump by milliseconds
+    // (clamped to the video). The playlist's commands are with the playlist.
+    void play(QObject* sender);
+    void volumeDown();
+    void volumeUp();
+    void progressWithTime(qint64 milliseconds);
+
     // ---- the playlist (shell/viewcontroller/ViewController+playlist.cpp) ----
     // Reads every playlist record of the default database into dataResults, a live list; when the
     // database cannot be opened the list stays empty and the reason is kept for the user.

@@ -50,6 +50,8 @@ int main(int argc, char** argv)
     keepMesaDriverLoaded();
     platform::media::routeFfmpegLog();
     platform::gpu::configureOpenGLDefaults();
+    // Qt's own file dialogs, which the tests drive through their widgets.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // Settings and application data of tests never touch the user's own folders.
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);

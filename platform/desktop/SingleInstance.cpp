@@ -1,0 +1,134 @@
+#include "platform/desktop/SingleInstance.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace platform::desktop {
+
+namespace {
+
+constexpr quint32 messageMagic = 0x564c4d31; // "VLM1"
+// No launch has that much to say; a longer message is not ours.
+constexpr quint32 maxMessageBytes = 1u << 20;
+constexpr char answer = 1;
+
+QByteArray encode(const QStringList& arguments)
+{
+    QByteArray body;
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << arguments;
+    QByteArray message;
+    QDataStream header(&message, QIODevice::WriteOnly);
+    header.setVersion(QDataStream::Qt_6_4);
+    header << messageMagic << quint32(body.size());
+    return message + body;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+    : QObject(parent)
+    , m_socketPath(std::move(socketPath))
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultSocketPath(const QString& name)
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir(runtime).filePath(name + QStringLiteral(".socket"));
+}
+
+bool SingleInstance::sendToRunningInstance(const QStringList& arguments, int timeoutMs) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(encode(arguments));
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    // The running instance has the message once it answers.
+    while (socket.bytesAvailable() < 1)
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    char reply = 0;
+    return socket.getChar(&reply) && reply == answer;
+}
+
+bool SingleInstance::listen(QString* error)
+{
+    if (m_server && m_server->isListening())
+        return true;
+    QDir().mkpath(QFileInfo(m_socketPath).absolutePath());
+    delete m_server;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_socketPath)) {
+        // A socket file that no one answers on is what a crashed run leaves behind.
+        QLocalSocket probe;
+        probe.connectToServer(m_socketPath);
+        if (probe.waitForConnected(1000)) {
+            if (error)
+                *error = QStringLiteral("another instance listens on %1").arg(m_socketPath);
+            return false;
+        }
+        QLocalServer::removeServer(m_socketPath);
+        if (!m_server->listen(m_socketPath)) {
+            if (error)
+                *error = m_server->errorString();
+            return false;
+        }
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
+            readMessage(socket);
+        }
+    });
+    return true;
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+void SingleInstance::readMessage(QLocalSocket* socket)
+{
+    if (socket->bytesAvailable() < qint64(2 * sizeof(quint32)))
+        return;
+    QDataStream in(socket);
+    in.setVersion(QDataStream::Qt_6_4);
+    in.startTransaction();
+    quint32 magic = 0;
+    quint32 size = 0;
+    in >> magic >> size;
+    if (magic != messageMagic || size > maxMessageBytes) {
+        in.abortTransaction();
+        socket->abort();
+        return;
+    }
+    if (socket->bytesAvailable() < qint64(size)) {
+        in.rollbackTransaction();
+        return;
+    }
+    QStringList arguments;
+    in >> arguments;
+    if (!in.commitTransaction()) {
+        socket->abort();
+        return;
+    }
+    socket->putChar(answer);
+    socket->flush();
+    Q_EMIT argumentsReceived(arguments);
+}
+
+} // namespace platform::desktop

@@ -1,0 +1,101 @@
+// AppDelegate: the menu and dock commands. Most are forwarded by name to the main window's content
+// controller (skipped while it is unset); bringing the window forward and the help page are the
+// delegate's own.
+#include "shell/AppDelegate.h"
+
+#include "shell/Translations.h"
+#include "shell/viewcontroller/ViewController.h"
+
+#include <QDesktopServices>
+#include <QMenu>
+#include <QSettings>
+
+void AppDelegate::openFile(QObject*)
+{
+    // The open dialog is told who asked: the delegate, not the menu item.
+    if (m_rootVC)
+        m_rootVC->openFile(this);
+}
+
+void AppDelegate::deleteAllRecords(QObject* sender)
+{
+    if (m_rootVC)
+        m_rootVC->clearAll(sender);
+}
+
+void AppDelegate::playOrPause(QObject* sender)
+{
+    if (m_rootVC)
+        m_rootVC->play(sender);
+}
+
+void AppDelegate::nextVideo(QObject* sender)
+{
+    if (m_rootVC)
+        m_rootVC->next(sender);
+}
+
+void AppDelegate::setSkin(QObject* sender)
+{
+    if (m_rootVC)
+        m_rootVC->handleToolBox(sender);
+}
+
+void AppDelegate::showRightView(QObject* sender)
+{
+    if (m_rootVC)
+        m_rootVC->showOrHidePlaylist(sender);
+}
+
+void AppDelegate::soundReduction(QObject*)
+{
+    if (m_rootVC)
+        m_rootVC->volumeDown();
+}
+
+void AppDelegate::soundPlus(QObject*)
+{
+    if (m_rootVC)
+        m_rootVC->volumeUp();
+}
+
+void AppDelegate::backToTenSeconds(QObject*)
+{
+    if (m_rootVC)
+        m_rootVC->progressWithTime(-10000);
+}
+
+void AppDelegate::ForwardTenSeconds(QObject*)
+{
+    if (m_rootVC)
+        m_rootVC->progressWithTime(10000);
+}
+
+void AppDelegate::showMoxPlayer(QObject*)
+{
+    bringMainWindowToFront();
+}
+
+QUrl AppDelegate::helpAddress()
+{
+    // Only a web page: any other kind of address in the setting gives the default.
+    const QUrl address(QSettings().value(helpAddressKey, defaultHelpAddress).toString(), QUrl::StrictMode);
+    const bool webPage = address.isValid() && !address.host().isEmpty()
+        && (address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http"));
+    return webPage ? address : QUrl(defaultHelpAddress);
+}
+
+void AppDelegate::moxPlayerHelp(QObject*)
+{
+    QDesktopServices::openUrl(helpAddress());
+}
+
+std::unique_ptr<QMenu> AppDelegate::applicationDockMenu()
+{
+    auto menu = std::make_unique<QMenu>();
+    QAction* playPause = menu->addAction(localizedString("Play/Pause"));
+    connect(playPause, &QAction::triggered, this, [this, playPause] { playOrPause(playPause); });
+    QAction* next = menu->addAction(localizedString("Next"));
+    connect(next, &QAction::triggered, this, [this, next] { nextVideo(next); });
+    return menu;
+}

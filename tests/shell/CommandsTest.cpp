@@ -1,0 +1,235 @@
+// The menu and dock commands: each reaches its receiver, from the menu item, from its key
+// equivalent pressed on the real window, and from the dock menu; the help page opens in the browser.
+#include "LaunchFixture.h"
+
+#include "platform/media/Player.h"
+#include "platform/ui/Images.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+
+// Rejects every open dialog that shows up while alive, counting them.
+class DialogCounter : public QObject {
+public:
+    DialogCounter()
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == m_last)
+                return;
+            m_last = dialog;
+            ++opened;
+            dialog->reject();
+        });
+        m_poll.start(20);
+    }
+    int opened = 0;
+
+private:
+    QTimer m_poll;
+    QPointer<QFileDialog> m_last;
+};
+
+// Receives the addresses handed to the desktop's browser.
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+public:
+    BrowserStandIn() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~BrowserStandIn() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class CommandsTest : public LaunchTest {
+protected:
+    void SetUp() override
+    {
+        LaunchTest::SetUp();
+        finishLaunching();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+
+    // A 20 s clip at 5 frames a second, opened and playing.
+    void openLongClip()
+    {
+        fixtures::ClipOptions options;
+        options.width = 160;
+        options.height = 120;
+        options.fpsNum = 5;
+        options.frameCount = 100;
+        fixtures::LogCapture log;
+        delegate().applicationOpenFile(clip(QStringLiteral("long.mp4"), options));
+        ASSERT_TRUE(waitForPlaybackPast(log, 0.0));
+    }
+
+    QAction* action(const char* name) const
+    {
+        auto* found = window()->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    double position() const { return vc().player()->currentTime().seconds(); }
+    bool secondPaneOpen() const { return vc().splitView()->sizes().value(1) > 0; }
+};
+
+} // namespace
+
+TEST_F(CommandsTest, PlayOrPauseToggleThePlayerLikeThePlayButton)
+{
+    openLongClip();
+    ASSERT_EQ(vc().player()->rate(), 1.0f);
+    action("playOrPauseAction")->trigger();
+    EXPECT_EQ(vc().player()->rate(), 0.0f);
+    EXPECT_FALSE(vc().isPlaying());
+    EXPECT_EQ(platform::ui::buttonImageName(vc().playButton()), QStringLiteral("Pause"));
+    QTest::keyClick(window(), Qt::Key_Space);
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+    EXPECT_EQ(platform::ui::buttonImageName(vc().playButton()), QStringLiteral("Play"));
+}
+
+TEST_F(CommandsTest, TenSecondsBackAndForwardMoveWithinTheVideo)
+{
+    openLongClip();
+    action("playOrPauseAction")->trigger();
+    const double start = position();
+    QTest::keyClick(window(), Qt::Key_Right);
+    EXPECT_NEAR(position(), start + 10.0, 0.25);
+    EXPECT_EQ(vc().currentTime()->text(), vc().convertToTime(position()));
+    action("backToTenSecondsAction")->trigger();
+    EXPECT_NEAR(position(), start, 0.25);
+    QTest::keyClick(window(), Qt::Key_Left);
+    EXPECT_NEAR(position(), 0.0, 0.25);
+    for (int i = 0; i < 3; ++i)
+        action("ForwardTenSecondsAction")->trigger();
+    EXPECT_LE(position(), vc().durationTime());
+    EXPECT_GT(position(), vc().durationTime() - 0.5);
+}
+
+TEST_F(CommandsTest, SoundDownAndUpStepByATenthWithinTheRange)
+{
+    openLongClip();
+    ASSERT_FLOAT_EQ(vc().player()->volume(), 1.0f);
+    QTest::keyClick(window(), Qt::Key_Up);
+    EXPECT_FLOAT_EQ(vc().player()->volume(), 1.0f);
+    QTest::keyClick(window(), Qt::Key_Down);
+    EXPECT_FLOAT_EQ(vc().player()->volume(), 0.9f);
+    action("soundReductionAction")->trigger();
+    EXPECT_FLOAT_EQ(vc().player()->volume(), 0.8f);
+    for (int i = 0; i < 12; ++i)
+        action("soundReductionAction")->trigger();
+    EXPECT_FLOAT_EQ(vc().player()->volume(), 0.0f);
+    action("soundPlusAction")->trigger();
+    EXPECT_FLOAT_EQ(vc().player()->volume(), 0.1f);
+}
+
+TEST_F(CommandsTest, ThePlaylistCommandShowsAndHidesTheSecondPane)
+{
+    ASSERT_FALSE(secondPaneOpen());
+    QTest::keyClick(window(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(secondPaneOpen());
+    action("showRightViewAction")->trigger();
+    EXPECT_FALSE(secondPaneOpen());
+}
+
+TEST_F(CommandsTest, TheOpenCommandShowsTheOpenDialog)
+{
+    DialogCounter dialogs;
+    QTest::keyClick(window(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.opened, 1);
+    action("openFileAction")->trigger();
+    EXPECT_EQ(dialogs.opened, 2);
+}
+
+TEST_F(CommandsTest, SpaceAfterAButtonWasClickedStillPlaysOrPauses)
+{
+    openLongClip();
+    {
+        DialogCounter dialogs;
+        QTest::mouseClick(vc().addFile(), Qt::LeftButton);
+        EXPECT_EQ(dialogs.opened, 1);
+        QTest::keyClick(window(), Qt::Key_Space);
+        EXPECT_EQ(dialogs.opened, 1);
+    }
+    EXPECT_EQ(vc().player()->rate(), 0.0f);
+    for (QAbstractButton* button : window()->findChildren<QAbstractButton*>())
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
+}
+
+TEST_F(CommandsTest, CommandsWithoutAnEffectYetChangeNothing)
+{
+    openLongClip();
+    const QUrl current = vc().currentURL();
+    action("deleteAllRecordsAction")->trigger();
+    QTest::keyClick(window(), Qt::Key_N);
+    action("setSkinAction")->trigger();
+    EXPECT_EQ(vc().currentURL(), current);
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+}
+
+TEST_F(CommandsTest, ThePlayerWindowCommandBringsTheWindowBack)
+{
+    window()->hide();
+    action("showMoxPlayerAction")->trigger();
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window()));
+}
+
+TEST_F(CommandsTest, HelpOpensTheHelpPageInTheBrowser)
+{
+    BrowserStandIn browser;
+    QSettings().remove(AppDelegate::helpAddressKey);
+    QTest::keyClick(window(), Qt::Key_F1);
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened.first(), QUrl(QStringLiteral("https://velmora.org")));
+
+    // The address is a setting; anything but a web page there gives the default.
+    QSettings().setValue(AppDelegate::helpAddressKey, QStringLiteral("https://help.example.org"));
+    action("moxPlayerHelpAction")->trigger();
+    QSettings().setValue(AppDelegate::helpAddressKey, QStringLiteral("file:///bin/sh"));
+    action("moxPlayerHelpAction")->trigger();
+    QSettings().remove(AppDelegate::helpAddressKey);
+    ASSERT_EQ(browser.opened.size(), 3);
+    EXPECT_EQ(browser.opened.at(1), QUrl(QStringLiteral("https://help.example.org")));
+    EXPECT_EQ(browser.opened.at(2), QUrl(QStringLiteral("https://velmora.org")));
+}
+
+TEST_F(CommandsTest, TheDockMenuIsNewAtEveryRequestAndSendsPlayOrPauseAndNext)
+{
+    openLongClip();
+    const std::unique_ptr<QMenu> first = delegate().applicationDockMenu();
+    const std::unique_ptr<QMenu> second = delegate().applicationDockMenu();
+    ASSERT_NE(first.get(), second.get());
+    for (QMenu* menu : {first.get(), second.get()}) {
+        ASSERT_EQ(menu->actions().size(), 2);
+        EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Play/Pause"));
+        EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Next"));
+        EXPECT_TRUE(menu->actions().at(0)->shortcut().isEmpty());
+    }
+    first->actions().at(0)->trigger();
+    EXPECT_EQ(vc().player()->rate(), 0.0f);
+    second->actions().at(0)->trigger();
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+    second->actions().at(1)->trigger();
+    EXPECT_EQ(vc().player()->rate(), 1.0f);
+}
+
+TEST_F(CommandsTest, BeforeTheEndOfLaunchingCommandsAreSkipped)
+{
+    AppDelegate early;
+    for (auto command : {&AppDelegate::openFile, &AppDelegate::deleteAllRecords, &AppDelegate::playOrPause,
+                         &AppDelegate::nextVideo, &AppDelegate::setSkin, &AppDelegate::showRightView,
+                         &AppDelegate::soundReduction, &AppDelegate::soundPlus, &AppDelegate::backToTenSeconds,
+                         &AppDelegate::ForwardTenSeconds, &AppDelegate::showMoxPlayer})
+        (early.*command)(nullptr);
+    EXPECT_FALSE(secondPaneOpen());
+}
+
+#include "CommandsTest.moc"
