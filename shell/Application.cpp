@@ -52,7 +52,7 @@ int runApplication(int argc, char** argv)
         return 0;
     QString error;
     if (!instance.listen(&error))
-        platform::systemLog(platform::logDesktop, QStringLiteral("Later launches will open their own window: %1").arg(error));
+        platform::systemLog(platform::logDesktop(), QStringLiteral("Later launches will open their own window: %1").arg(error));
 
     AppDelegate delegate;
     QApplication::setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());

@@ -61,7 +61,7 @@ Qt::DropAction LSView::draggingEntered(const QMimeData* data) const
 bool LSView::performDragOperation(const QMimeData* data)
 {
     const std::optional<QStringList> names = droppedFileNames(data);
-    platform::systemLog(platform::logDesktop, QStringLiteral("pboardArray:") + describe(names));
+    platform::systemLog(platform::logDesktop(), QStringLiteral("pboardArray:") + describe(names));
     const QStringList accepted = VideoFilterType::filterURLs(names.value_or(QStringList()));
     LSApplication::share().setFilePaths(accepted);
     if (accepted.isEmpty())

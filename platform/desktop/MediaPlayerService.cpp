@@ -152,7 +152,7 @@ MediaPlayerService::MediaPlayerService(const QString& name, const QString& ident
     new RootAdaptor(this);
     new PlayerAdaptor(this);
     if (!bus.registerObject(objectPath, this, QDBusConnection::ExportAdaptors)) {
-        systemLog(logDesktop, QStringLiteral("Media-player interface: %1 is taken on the session bus").arg(objectPath));
+        systemLog(logDesktop(), QStringLiteral("Media-player interface: %1 is taken on the session bus").arg(objectPath));
         return;
     }
     const QString base = QStringLiteral("org.mpris.MediaPlayer2.") + name;
@@ -164,7 +164,7 @@ MediaPlayerService::MediaPlayerService(const QString& name, const QString& ident
         }
     }
     bus.unregisterObject(objectPath);
-    systemLog(logDesktop, QStringLiteral("Media-player interface: no bus name could be had for %1").arg(base));
+    systemLog(logDesktop(), QStringLiteral("Media-player interface: no bus name could be had for %1").arg(base));
 }
 
 MediaPlayerService::~MediaPlayerService()
