@@ -34,5 +34,6 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export QT_QPA_PLATFORM=xcb
 export QT_XCB_GL_INTEGRATION=xcb_glx
 cd "$BUILD"
+# A session bus of the run's own too, for the media-player interface's tests.
 # shellcheck disable=SC2086
-"$ROOT/scripts/test-session.sh" ctest --output-on-failure --timeout 600 -j2 $SELECT
+"$ROOT/scripts/test-session.sh" dbus-run-session -- ctest --output-on-failure --timeout 600 -j2 $SELECT

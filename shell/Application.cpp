@@ -28,12 +28,16 @@ void setApplicationNames()
     QApplication::setOrganizationDomain(QStringLiteral("velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationId));
-    // The installed icon; the copy built into the program where none is installed.
-    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(applicationId),
-                                                 QIcon(QStringLiteral(":/icons/velmora.png"))));
+    QApplication::setWindowIcon(applicationIcon());
 }
 
 } // namespace
+
+QIcon applicationIcon()
+{
+    return QIcon::fromTheme(QString::fromLatin1(applicationId),
+                            QIcon(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(applicationId))));
+}
 
 int runApplication(int argc, char** argv)
 {

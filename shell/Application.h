@@ -5,7 +5,13 @@
 // desktop's entry points (forwarded launches, the media-player interface, the tray or dock menu)
 // and the event loop. Returns the process's exit code.
 
+#include <QIcon>
+
 int runApplication(int argc, char** argv);
 
 // The application's id on the desktop: its desktop file's name and its icon's name.
 inline constexpr const char* applicationId = "org.velmora.Velmora";
+
+// The application's icon: the installed one of the icon theme, or the copy built into the program
+// where none is installed.
+QIcon applicationIcon();

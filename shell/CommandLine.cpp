@@ -14,12 +14,12 @@ QStringList parse(const QCoreApplication& app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "Velmora plays a video, previews filters on it and exports a trimmed, filtered copy."));
+        QCoreApplication::translate("CommandLine", "Velmora 播放视频，预览滤镜，并导出剪切、加滤镜后的副本。"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("FILE|URL"),
-        QCoreApplication::translate("CommandLine", "A video to open: a path, a file:// address, or an address of the %1: scheme.")
+        QCoreApplication::translate("CommandLine", "要打开的视频：路径、file:// 地址，或 %1: 协议的地址。")
             .arg(AppDelegate::urlScheme),
         QStringLiteral("[FILE|URL...]"));
     parser.process(app);

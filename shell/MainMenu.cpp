@@ -3,6 +3,7 @@
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QMenuBar>
 
@@ -29,44 +30,44 @@ QMenuBar* install(QWidget* window, AppDelegate& delegate)
     auto* bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("mainMenu"));
 
-    QMenu* file = bar->addMenu(QObject::tr("&File"));
-    addCommand(file, QObject::tr("&Open…"), QKeySequence::Open, "openFileAction", delegate, &AppDelegate::openFile);
+    QMenu* file = bar->addMenu(QCoreApplication::translate("MainMenu", "文件(&F)"));
+    addCommand(file, QCoreApplication::translate("MainMenu", "打开(&O)…"), QKeySequence::Open, "openFileAction", delegate, &AppDelegate::openFile);
     file->addSeparator();
-    addCommand(file, QObject::tr("&Delete All Records"), QKeySequence(), "deleteAllRecordsAction", delegate,
+    addCommand(file, QCoreApplication::translate("MainMenu", "删除所有记录(&D)"), QKeySequence(), "deleteAllRecordsAction", delegate,
                &AppDelegate::deleteAllRecords);
     file->addSeparator();
-    QAction* quit = file->addAction(QObject::tr("&Quit"));
+    QAction* quit = file->addAction(QCoreApplication::translate("MainMenu", "退出(&Q)"));
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence::Quit);
     QObject::connect(quit, &QAction::triggered, window, [] { QApplication::closeAllWindows(); });
 
-    QMenu* playback = bar->addMenu(QObject::tr("&Playback"));
-    addCommand(playback, QObject::tr("&Play/Pause"), QKeySequence(Qt::Key_Space), "playOrPauseAction", delegate,
+    QMenu* playback = bar->addMenu(QCoreApplication::translate("MainMenu", "播放(&P)"));
+    addCommand(playback, QCoreApplication::translate("MainMenu", "播放/暂停(&P)"), QKeySequence(Qt::Key_Space), "playOrPauseAction", delegate,
                &AppDelegate::playOrPause);
-    addCommand(playback, QObject::tr("&Next Video"), QKeySequence(Qt::Key_N), "nextVideoAction", delegate,
+    addCommand(playback, QCoreApplication::translate("MainMenu", "下一个视频(&N)"), QKeySequence(Qt::Key_N), "nextVideoAction", delegate,
                &AppDelegate::nextVideo);
     playback->addSeparator();
-    addCommand(playback, QObject::tr("10 Seconds &Back"), QKeySequence(Qt::Key_Left), "backToTenSecondsAction",
+    addCommand(playback, QCoreApplication::translate("MainMenu", "后退10秒(&B)"), QKeySequence(Qt::Key_Left), "backToTenSecondsAction",
                delegate, &AppDelegate::backToTenSeconds);
-    addCommand(playback, QObject::tr("10 Seconds &Forward"), QKeySequence(Qt::Key_Right), "ForwardTenSecondsAction",
+    addCommand(playback, QCoreApplication::translate("MainMenu", "前进10秒(&F)"), QKeySequence(Qt::Key_Right), "ForwardTenSecondsAction",
                delegate, &AppDelegate::ForwardTenSeconds);
     playback->addSeparator();
-    addCommand(playback, QObject::tr("Sound &Down"), QKeySequence(Qt::Key_Down), "soundReductionAction", delegate,
+    addCommand(playback, QCoreApplication::translate("MainMenu", "音量减小(&D)"), QKeySequence(Qt::Key_Down), "soundReductionAction", delegate,
                &AppDelegate::soundReduction);
-    addCommand(playback, QObject::tr("Sound &Up"), QKeySequence(Qt::Key_Up), "soundPlusAction", delegate,
+    addCommand(playback, QCoreApplication::translate("MainMenu", "音量增大(&U)"), QKeySequence(Qt::Key_Up), "soundPlusAction", delegate,
                &AppDelegate::soundPlus);
 
-    QMenu* view = bar->addMenu(QObject::tr("&View"));
-    addCommand(view, QObject::tr("&Skin…"), QKeySequence(Qt::CTRL | Qt::Key_K), "setSkinAction", delegate,
+    QMenu* view = bar->addMenu(QCoreApplication::translate("MainMenu", "显示(&V)"));
+    addCommand(view, QCoreApplication::translate("MainMenu", "皮肤(&S)…"), QKeySequence(Qt::CTRL | Qt::Key_K), "setSkinAction", delegate,
                &AppDelegate::setSkin);
-    addCommand(view, QObject::tr("&Playlist"), QKeySequence(Qt::CTRL | Qt::Key_L), "showRightViewAction", delegate,
+    addCommand(view, QCoreApplication::translate("MainMenu", "播放列表(&L)"), QKeySequence(Qt::CTRL | Qt::Key_L), "showRightViewAction", delegate,
                &AppDelegate::showRightView);
     view->addSeparator();
-    addCommand(view, QObject::tr("Player &Window"), QKeySequence(), "showMoxPlayerAction", delegate,
+    addCommand(view, QCoreApplication::translate("MainMenu", "播放器窗口(&W)"), QKeySequence(), "showMoxPlayerAction", delegate,
                &AppDelegate::showMoxPlayer);
 
-    QMenu* help = bar->addMenu(QObject::tr("&Help"));
-    addCommand(help, QObject::tr("Velmora &Help"), QKeySequence::HelpContents, "moxPlayerHelpAction", delegate,
+    QMenu* help = bar->addMenu(QCoreApplication::translate("MainMenu", "帮助(&H)"));
+    addCommand(help, QCoreApplication::translate("MainMenu", "Velmora 帮助(&H)"), QKeySequence::HelpContents, "moxPlayerHelpAction", delegate,
                &AppDelegate::moxPlayerHelp);
 
     if (QLayout* layout = window->layout())

@@ -66,12 +66,10 @@ bool SingleInstance::listen(QString* error)
 {
     if (m_server && m_server->isListening())
         return true;
-    QDir().mkpath(QFileInfo(m_socketPath).absolutePath());
-    delete m_server;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_socketPath)) {
-        // A socket file that no one answers on is what a crashed run leaves behind.
+    // Listening would take the name over from a live instance (the socket is made aside and moved
+    // into place), so a live one is asked first. A socket file that no one answers on is what a
+    // crashed run leaves behind: it is replaced.
+    {
         QLocalSocket probe;
         probe.connectToServer(m_socketPath);
         if (probe.waitForConnected(1000)) {
@@ -79,6 +77,12 @@ bool SingleInstance::listen(QString* error)
                 *error = QStringLiteral("another instance listens on %1").arg(m_socketPath);
             return false;
         }
+    }
+    QDir().mkpath(QFileInfo(m_socketPath).absolutePath());
+    delete m_server;
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_socketPath)) {
         QLocalServer::removeServer(m_socketPath);
         if (!m_server->listen(m_socketPath)) {
             if (error)

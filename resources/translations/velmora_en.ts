@@ -17,6 +17,17 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Velmora 播放视频，预览滤镜，并导出剪切、加滤镜后的副本。</source>
+        <translation>Velmora plays a video, previews filters on it and exports a trimmed, filtered copy.</translation>
+    </message>
+    <message>
+        <source>要打开的视频：路径、file:// 地址，或 %1: 协议的地址。</source>
+        <translation>A video to open: a path, a file:// address, or an address of the %1: scheme.</translation>
+    </message>
+</context>
+<context>
     <name>CutVideoController</name>
     <message>
         <source>开始</source>
@@ -165,6 +176,77 @@
     <message>
         <source>Playlist</source>
         <translation>Playlist</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenu</name>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>打开(&amp;O)…</source>
+        <translation>&amp;Open…</translation>
+    </message>
+    <message>
+        <source>删除所有记录(&amp;D)</source>
+        <translation>&amp;Delete All Records</translation>
+    </message>
+    <message>
+        <source>退出(&amp;Q)</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>播放(&amp;P)</source>
+        <translation>&amp;Playback</translation>
+    </message>
+    <message>
+        <source>播放/暂停(&amp;P)</source>
+        <translation>&amp;Play/Pause</translation>
+    </message>
+    <message>
+        <source>下一个视频(&amp;N)</source>
+        <translation>&amp;Next Video</translation>
+    </message>
+    <message>
+        <source>后退10秒(&amp;B)</source>
+        <translation>10 Seconds &amp;Back</translation>
+    </message>
+    <message>
+        <source>前进10秒(&amp;F)</source>
+        <translation>10 Seconds &amp;Forward</translation>
+    </message>
+    <message>
+        <source>音量减小(&amp;D)</source>
+        <translation>Sound &amp;Down</translation>
+    </message>
+    <message>
+        <source>音量增大(&amp;U)</source>
+        <translation>Sound &amp;Up</translation>
+    </message>
+    <message>
+        <source>显示(&amp;V)</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>皮肤(&amp;S)…</source>
+        <translation>&amp;Skin…</translation>
+    </message>
+    <message>
+        <source>播放列表(&amp;L)</source>
+        <translation>&amp;Playlist</translation>
+    </message>
+    <message>
+        <source>播放器窗口(&amp;W)</source>
+        <translation>Player &amp;Window</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>Velmora 帮助(&amp;H)</source>
+        <translation>Velmora &amp;Help</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,17 @@
     </message>
 </context>
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Velmora 播放视频，预览滤镜，并导出剪切、加滤镜后的副本。</source>
+        <translation>Velmora 播放视频，预览滤镜，并导出剪切、加滤镜后的副本。</translation>
+    </message>
+    <message>
+        <source>要打开的视频：路径、file:// 地址，或 %1: 协议的地址。</source>
+        <translation>要打开的视频：路径、file:// 地址，或 %1: 协议的地址。</translation>
+    </message>
+</context>
+<context>
     <name>CutVideoController</name>
     <message>
         <source>开始</source>
@@ -165,6 +176,77 @@
     <message>
         <source>Playlist</source>
         <translation>播放列表</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenu</name>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <source>打开(&amp;O)…</source>
+        <translation>打开(&amp;O)…</translation>
+    </message>
+    <message>
+        <source>删除所有记录(&amp;D)</source>
+        <translation>删除所有记录(&amp;D)</translation>
+    </message>
+    <message>
+        <source>退出(&amp;Q)</source>
+        <translation>退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>播放(&amp;P)</source>
+        <translation>播放(&amp;P)</translation>
+    </message>
+    <message>
+        <source>播放/暂停(&amp;P)</source>
+        <translation>播放/暂停(&amp;P)</translation>
+    </message>
+    <message>
+        <source>下一个视频(&amp;N)</source>
+        <translation>下一个视频(&amp;N)</translation>
+    </message>
+    <message>
+        <source>后退10秒(&amp;B)</source>
+        <translation>后退10秒(&amp;B)</translation>
+    </message>
+    <message>
+        <source>前进10秒(&amp;F)</source>
+        <translation>前进10秒(&amp;F)</translation>
+    </message>
+    <message>
+        <source>音量减小(&amp;D)</source>
+        <translation>音量减小(&amp;D)</translation>
+    </message>
+    <message>
+        <source>音量增大(&amp;U)</source>
+        <translation>音量增大(&amp;U)</translation>
+    </message>
+    <message>
+        <source>显示(&amp;V)</source>
+        <translation>显示(&amp;V)</translation>
+    </message>
+    <message>
+        <source>皮肤(&amp;S)…</source>
+        <translation>皮肤(&amp;S)…</translation>
+    </message>
+    <message>
+        <source>播放列表(&amp;L)</source>
+        <translation>播放列表(&amp;L)</translation>
+    </message>
+    <message>
+        <source>播放器窗口(&amp;W)</source>
+        <translation>播放器窗口(&amp;W)</translation>
+    </message>
+    <message>
+        <source>帮助(&amp;H)</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>Velmora 帮助(&amp;H)</source>
+        <translation>Velmora 帮助(&amp;H)</translation>
     </message>
 </context>
 <context>

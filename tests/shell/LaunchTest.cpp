@@ -5,6 +5,7 @@
 #include "LoopbackHttpServer.h"
 
 #include "platform/ui/WindowAppearance.h"
+#include "shell/Application.h"
 #include "shell/CommandLine.h"
 
 #include <QFileOpenEvent>
@@ -219,4 +220,14 @@ TEST_F(LaunchTest, TheApplicationQuitsWithItsLastWindowAndKeepsOneSharedState)
 {
     EXPECT_TRUE(delegate().applicationShouldTerminateAfterLastWindowClosed());
     EXPECT_EQ(&LSApplication::share(), &LSApplication::share());
+}
+
+TEST_F(LaunchTest, TheApplicationHasItsIconInstalledOrNot)
+{
+    const QIcon icon = applicationIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(QSize(64, 64)).toImage();
+    ASSERT_FALSE(image.isNull());
+    // Drawn: its centre is the play mark's warm colour, not empty.
+    EXPECT_GT(image.pixelColor(32, 32).alpha(), 200);
 }
