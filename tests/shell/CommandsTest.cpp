@@ -4,6 +4,7 @@
 
 #include "platform/media/Player.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/Popover.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -54,7 +55,13 @@ protected:
     {
         LaunchTest::SetUp();
         finishLaunching();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        // The keys go to the active window. Without a window manager a window closed by the test
+        // before can leave the focus nowhere, so activation is asked for until it holds.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (!window()->isActiveWindow())
+                window()->activateWindow();
+            return window()->isActiveWindow();
+        }, 10000));
     }
 
     // A 20 s clip at 5 frames a second, opened and playing.
@@ -169,9 +176,16 @@ TEST_F(CommandsTest, CommandsWithoutAnEffectYetChangeNothing)
     const QUrl current = vc().currentURL();
     action("deleteAllRecordsAction")->trigger();
     QTest::keyClick(window(), Qt::Key_N);
-    action("setSkinAction")->trigger();
     EXPECT_EQ(vc().currentURL(), current);
     EXPECT_EQ(vc().player()->rate(), 1.0f);
+}
+
+TEST_F(CommandsTest, TheSkinCommandOpensTheSkinPopoverWhenClosedAndClosesItWhenOpen)
+{
+    QTest::keyClick(window(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(vc().colorPanelPopover()->isShown());
+    action("setSkinAction")->trigger();
+    EXPECT_FALSE(vc().colorPanelPopover()->isShown());
 }
 
 TEST_F(CommandsTest, ThePlayerWindowCommandBringsTheWindowBack)
