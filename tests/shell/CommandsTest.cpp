@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -170,14 +171,31 @@ TEST_F(CommandsTest, SpaceAfterAButtonWasClickedStillPlaysOrPauses)
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
 }
 
-TEST_F(CommandsTest, CommandsWithoutAnEffectYetChangeNothing)
+TEST_F(CommandsTest, NextVideoAndDeleteAllRecordsReachThePlaylist)
 {
-    openLongClip();
-    const QUrl current = vc().currentURL();
-    action("deleteAllRecordsAction")->trigger();
+    // Each file handed over by the file manager is added to the playlist.
+    const QString first = clip(QStringLiteral("first.mp4"));
+    const QString second = clip(QStringLiteral("second.mp4"));
+    delegate().applicationOpenFile(first);
+    delegate().applicationOpenFile(second);
+    delegate().applicationOpenFile(first);
+    ASSERT_EQ(vc().currentURL(), QUrl::fromLocalFile(first));
     QTest::keyClick(window(), Qt::Key_N);
-    EXPECT_EQ(vc().currentURL(), current);
-    EXPECT_EQ(vc().player()->rate(), 1.0f);
+    EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(second));
+
+    // Deleting every record asks first.
+    action("deleteAllRecordsAction")->trigger();
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
+                box = found;
+        for (QMessageBox* found : window()->findChildren<QMessageBox*>())
+            if (found->isVisible())
+                box = found;
+        return box != nullptr;
+    }, 5000));
+    box->button(QMessageBox::Cancel)->click();
 }
 
 TEST_F(CommandsTest, TheSkinCommandOpensTheSkinPopoverWhenClosedAndClosesItWhenOpen)
