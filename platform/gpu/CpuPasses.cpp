@@ -2,6 +2,7 @@
 
 #include "platform/gpu/RowPool.h"
 #include "platform/media/ImageBuffers.h"
+#include "platform/media/ProcessorClones.h"
 
 #include <algorithm>
 #include <array>
@@ -81,7 +82,7 @@ struct SepiaSettings { float intensity; };
 struct RgbSettings { float red, green, blue; };
 struct MonochromeSettings { float tint[3]; float intensity; };
 
-__attribute__((target_clones("avx2", "default")))
+VELMORA_PROCESSOR_CLONES
 void invertRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width)
 {
     // 1 - c/255, stored, is exactly 255 - c.
@@ -89,7 +90,7 @@ void invertRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width)
         setPixel(out, x, pixelAt(in, x) ^ 0x00FFFFFFu);
 }
 
-__attribute__((target_clones("avx2", "default")))
+VELMORA_PROCESSOR_CLONES
 void luminanceRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width)
 {
     mapColours(in, out, width, [](float* __restrict r, float* __restrict g, float* __restrict b, int n) {
@@ -98,7 +99,7 @@ void luminanceRow(const uint8_t* __restrict in, uint8_t* __restrict out, int wid
     });
 }
 
-__attribute__((target_clones("avx2", "default")))
+VELMORA_PROCESSOR_CLONES
 void rgbRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width, RgbSettings s)
 {
     mapColours(in, out, width, [s](float* __restrict r, float* __restrict g, float* __restrict b, int n) {
@@ -110,7 +111,7 @@ void rgbRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width, Rg
     });
 }
 
-__attribute__((target_clones("avx2", "default")))
+VELMORA_PROCESSOR_CLONES
 void sepiaRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width, SepiaSettings s)
 {
     const float i = s.intensity, keep = 1.0f - s.intensity;
@@ -126,7 +127,7 @@ void sepiaRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width, 
     });
 }
 
-__attribute__((target_clones("avx2", "default")))
+VELMORA_PROCESSOR_CLONES
 void monochromeRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width, MonochromeSettings s)
 {
     const float i = s.intensity;
@@ -165,7 +166,7 @@ inline uint8_t boxMean(unsigned sum)
 }
 
 // rows[k] is the input row at offset k - 4 (clamped); n bytes.
-__attribute__((target_clones("avx2", "default")))
+VELMORA_PROCESSOR_CLONES
 void boxVerticalRow(const uint8_t* const* rows, uint8_t* __restrict out, int n)
 {
     const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4], *r5 = rows[5],
@@ -177,7 +178,7 @@ void boxVerticalRow(const uint8_t* const* rows, uint8_t* __restrict out, int n)
 }
 
 // padded: the row with its edge pixels repeated four times on each side; n bytes out.
-__attribute__((target_clones("avx2", "default")))
+VELMORA_PROCESSOR_CLONES
 void boxHorizontalRow(const uint8_t* __restrict padded, uint8_t* __restrict out, int n)
 {
     for (int j = 0; j < n; ++j) {
@@ -189,7 +190,7 @@ void boxHorizontalRow(const uint8_t* __restrict padded, uint8_t* __restrict out,
 
 // Red values of three rows (above, this, below), each padded by the edge value on both sides;
 // writes width pixels.
-__attribute__((target_clones("avx2", "default")))
+VELMORA_PROCESSOR_CLONES
 void sobelRow(const int* __restrict above, const int* __restrict here, const int* __restrict below,
               uint8_t* __restrict out, int width, float strength)
 {
@@ -205,7 +206,7 @@ void sobelRow(const int* __restrict above, const int* __restrict here, const int
 
 // The stretch, down then across (the bilinear weights are separable, so the order changes only
 // the last bits of the single-precision sums): two rows of n bytes mixed by the weight down...
-__attribute__((target_clones("avx2", "default")))
+VELMORA_PROCESSOR_CLONES
 void mixRows(const uint8_t* __restrict top, const uint8_t* __restrict bottom, float weight, float* __restrict out, int n)
 {
     for (int j = 0; j < n; ++j) {

@@ -1,5 +1,7 @@
 #include "platform/media/RgbaToYuv.h"
 
+#include "platform/media/ProcessorClones.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -45,13 +47,7 @@ inline uint32_t pixelAt(const uint8_t* row, int x)
 // Two rows of RGBA into two rows of luma and one row of each chroma plane. Pixels are read as
 // 32-bit words and split with shifts, so that the plain loops become vector code; the build
 // compiles this file for speed and the AVX2 clone is taken where the processor has it.
-// A ThreadSanitizer build leaves the clones out (their resolver runs before the sanitizer is ready).
-#ifdef VELMORA_NO_TARGET_CLONES
-#define VELMORA_ROW_CLONES
-#else
-#define VELMORA_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-VELMORA_ROW_CLONES
+VELMORA_PROCESSOR_CLONES
 void convertRowPair(const uint8_t* __restrict top, const uint8_t* __restrict bottom, int width, const Weights& w,
                     uint8_t* __restrict yTop, uint8_t* __restrict yBottom, uint8_t* __restrict u,
                     uint8_t* __restrict v)
