@@ -7,7 +7,7 @@ PACKAGES="build-essential cmake pkg-config ninja-build ccache
 qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
 libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libx264-dev
 libsqlite3-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 xvfb xauth libgtest-dev shared-mime-info
-fonts-noto-cjk ffmpeg
+fonts-noto-cjk ffmpeg pulseaudio pulseaudio-utils
 clang libclang-rt-14-dev llvm
 qt6-svg-dev desktop-file-utils appstream dbus-daemon"
 

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the project and runs the whole test suite headless (Xvfb, Mesa's software OpenGL).
+# Builds the project and runs the whole test suite headless (Xvfb, Mesa's software OpenGL, a
+# private PulseAudio server with a null sink: scripts/test-session.sh).
 #   scripts/test.sh              the normal build, in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/
 #                                (every test, the long end-to-end ones too)
@@ -29,7 +30,7 @@ else
     SELECT=""
 fi
 
-# Software OpenGL everywhere, and no audio device needed.
+# Software OpenGL everywhere; the session gives the tests their display and sound servers.
 export LIBGL_ALWAYS_SOFTWARE=1
 export QT_QPA_PLATFORM=xcb
 export QT_XCB_GL_INTEGRATION=xcb_glx

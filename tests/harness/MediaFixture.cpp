@@ -190,8 +190,11 @@ bool makeClip(const QString& path, const ClipOptions& options, QString* error)
             samples->nb_samples = count;
             for (int c = 0; c < 2; ++c) {
                 auto* data = reinterpret_cast<float*>(samples->data[c]);
-                for (int s = 0; s < count; ++s)
-                    data[s] = 0.25f * float(std::sin(2.0 * M_PI * 440.0 * double(nextAudioSample + s) / 44100.0));
+                for (int s = 0; s < count; ++s) {
+                    const double seconds = double(nextAudioSample + s) / 44100.0;
+                    data[s] = options.sound ? options.sound(seconds)
+                                            : 0.25f * float(std::sin(2.0 * M_PI * 440.0 * seconds));
+                }
             }
             samples->pts = nextAudioSample;
             nextAudioSample += count;

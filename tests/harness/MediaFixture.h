@@ -1,7 +1,8 @@
 #pragma once
 // Small media files written at test time with FFmpeg's libraries: H.264 video (libx264,
 // yuv420p, limited range, BT.709 for heights of 720 and above, BT.601 below) and optionally an
-// AAC track with a 440 Hz tone, in MP4 or QuickTime. Nothing is downloaded or committed.
+// AAC track (a 440 Hz tone, or a sound of the test's own), in MP4 or QuickTime. Nothing is
+// downloaded or committed.
 
 #include <QColor>
 #include <QImage>
@@ -20,6 +21,9 @@ struct ClipOptions {
     int fpsDen = 1;
     int frameCount = 30;             // 1 gives a single-frame clip
     bool audio = false;              // AAC, 44.1 kHz stereo, as long as the video
+    // When set (with audio), the sound at each moment in seconds (-1 to 1, both channels alike)
+    // instead of the 440 Hz tone of amplitude 0.25.
+    std::function<float(double seconds)> sound;
     Container container = Container::Mp4;
     QColor colour = QColor(200, 40, 90);
     // When set, paints each frame (an RGBA8888 image of width x height) instead of the plain colour.

@@ -42,11 +42,21 @@ static void useOwnHome(const QTemporaryDir& home)
     qputenv("HOME", QFile::encodeName(home.path()));
 }
 
+// A test that records what the sink plays takes the session's quiet sound server, which no other
+// test's sound reaches.
+static void useRecordedSoundServer()
+{
+    const QByteArray server = qgetenv("VELMORA_RECORDED_PULSE_SERVER");
+    if (qEnvironmentVariableIsSet("VELMORA_TEST_RECORDS_SOUND") && !server.isEmpty())
+        qputenv("PULSE_SERVER", server);
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const QTemporaryDir home;
     useOwnHome(home);
+    useRecordedSoundServer();
     keepMesaDriverLoaded();
     platform::media::routeFfmpegLog();
     platform::gpu::configureOpenGLDefaults();
