@@ -5,17 +5,25 @@
 #include <QAudioSink>
 #include <QMediaDevices>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform::media {
 
 namespace {
 constexpr int feedIntervalMs = 10;
-// What the device may hold ahead of what is heard: small, so that a seek or pause is heard soon.
+// What the device may hold ahead of what is heard (the server, asked to adjust its latency, keeps
+// about two thirds of it as the stream's buffer): the silence a run starts with, so small enough
+// that the sound starts soon after play.
 constexpr qint64 deviceBufferUs = 150000;
-// The device's pace is judged over this much time from its start, within this tolerance.
-constexpr double rateWindowSeconds = 0.3;
-constexpr double rateTolerance = 0.1;
-// A device that takes nothing for this long while sound waits has stopped.
-constexpr double stallSeconds = 1.0;
+// Sound heard this much behind the clock (the device ran dry while the player's thread was busy,
+// and played on late) is placed anew at the clock.
+constexpr double lateSoundSeconds = 0.03;
+// The device's pace is judged over its last half second of progress, within this tolerance.
+constexpr double paceWindowSeconds = 0.5;
+constexpr double paceTolerance = 0.1;
+// Silence given at a time while the device plays and decoded sound runs short: about two feeds.
+constexpr double shortSilenceSeconds = 0.02;
 
 std::optional<AVSampleFormat> avFormatOf(QAudioFormat::SampleFormat format)
 {
@@ -74,12 +82,10 @@ void PlayerAudio::setPlaying(bool playing)
     m_playing = playing && hasDevice();
     if (!m_playing) {
         m_feedTimer.stop();
-        if (m_sink && m_sink->state() != QAudio::StoppedState)
-            m_sink->suspend();
+        // Silent at once; playing again starts a new run from the clock's position.
+        stopSink();
         return;
     }
-    if (m_sink && m_sink->state() == QAudio::SuspendedState)
-        m_sink->resume();
     m_feedTimer.start();
     feed();
 }
@@ -93,12 +99,12 @@ void PlayerAudio::setVolume(float volume)
 
 void PlayerAudio::stopSink()
 {
-    if (m_sink)
+    if (m_sink && m_io)
         m_sink->stop();
     m_io = nullptr;
     m_pending.reset();
     m_pendingOffset = 0;
-    m_hasWritten = false;
+    m_run = Run{};
 }
 
 void PlayerAudio::giveUp(const QString& why)
@@ -111,93 +117,195 @@ void PlayerAudio::giveUp(const QString& why)
     m_playing = false;
 }
 
-void PlayerAudio::feed()
+bool PlayerAudio::startRun(AudioDecoder* decoder)
 {
-    if (!m_playing || !m_item || m_item->status() != PlayerItem::Status::ReadyToPlay)
-        return;
-    if (m_item->isAtEnd()) {
-        if (m_sink && m_sink->state() == QAudio::ActiveState)
-            m_sink->suspend();
-        return;
-    }
-    AudioDecoder* decoder = m_item->audio(m_format);
-    const uint64_t generation = decoder->generation();
-    if (generation != m_generation) {
-        // The item was sought: what the device holds belongs to the old position.
-        stopSink();
-        m_generation = generation;
-    }
     if (!m_sink) {
         m_sink = std::make_unique<QAudioSink>(m_device, m_deviceFormat);
         m_sink->setBufferSize(m_deviceFormat.bytesForDuration(deviceBufferUs));
         m_sink->setVolume(m_volume);
     }
+    // Decoding restarts at the clock's position: the sound placed later lies at or after it.
+    decoder->seek(m_item->currentTime());
+    m_generation = decoder->generation();
+    m_pending.reset();
+    m_pendingOffset = 0;
+    m_run = Run{};
+    m_io = m_sink->start();
+    if (!m_io || m_sink->error() == QAudio::OpenError || m_sink->error() == QAudio::FatalError) {
+        giveUp(QStringLiteral("the audio device %1 cannot be opened").arg(m_device.description()));
+        return false;
+    }
+    m_run.since.start();
+    return true;
+}
 
+void PlayerAudio::feed()
+{
+    if (!m_playing || !m_item || m_item->status() != PlayerItem::Status::ReadyToPlay)
+        return;
+    if (m_item->isAtEnd()) {
+        stopSink();
+        return;
+    }
+    AudioDecoder* decoder = m_item->audio(m_format);
+    // Sought from outside: what the device holds belongs to the old position.
+    if (m_io && decoder->generation() != m_generation)
+        stopSink();
+    if (!m_io && !startRun(decoder))
+        return;
+    if (m_sink->error() == QAudio::IOError || m_sink->error() == QAudio::FatalError
+        || m_sink->state() == QAudio::StoppedState) {
+        giveUp(QStringLiteral("the audio device %1 failed").arg(m_device.description()));
+        return;
+    }
+    fill(decoder);
+    if (m_io)
+        followTheDevice();
+}
+
+void PlayerAudio::fill(AudioDecoder* decoder)
+{
     const int bytesPerFrame = m_format.bytesPerFrame();
-    const double bytesPerSecond = double(m_format.sampleRate) * bytesPerFrame;
     for (;;) {
+        const qint64 room = m_sink->bytesFree() / bytesPerFrame;
+        if (room <= 0) {
+            if (m_run.writtenFrames > 0)
+                m_run.filled = true;
+            return;
+        }
+        // Room after the buffer was full: the device has taken sound, it plays.
+        if (m_run.filled)
+            m_run.taking = true;
+        if (!m_run.taking) {
+            if (writeSilence(room) <= 0)
+                return;
+            continue;
+        }
+        if (writeSound(decoder, room) > 0)
+            continue;
+        const qint64 shortSilence = std::max<qint64>(1, qint64(shortSilenceSeconds * m_format.sampleRate));
+        writeSilence(std::min(room, shortSilence));
+        return;
+    }
+}
+
+qint64 PlayerAudio::writeSilence(qint64 frames)
+{
+    const int bytesPerFrame = m_format.bytesPerFrame();
+    const QByteArray silence(frames * bytesPerFrame, m_format.sampleFormat == AV_SAMPLE_FMT_U8 ? char(0x80) : char(0));
+    const qint64 written = std::max<qint64>(0, m_io->write(silence)) / bytesPerFrame;
+    if (written > 0) {
+        if (m_run.anchors.empty() || !std::isnan(m_run.anchors.back().seconds))
+            m_run.anchors.push_back({m_run.writtenFrames, NAN});
+        m_run.writtenFrames += written;
+        m_run.sounding = false;
+    }
+    return written;
+}
+
+double PlayerAudio::placeSound() const
+{
+    const double held = double(m_run.writtenFrames) / m_format.sampleRate - m_sink->processedUSecs() * 1e-6;
+    return m_item->currentTime().seconds() + std::max(0.0, held);
+}
+
+qint64 PlayerAudio::writeSound(AudioDecoder* decoder, qint64 frames)
+{
+    const int bytesPerFrame = m_format.bytesPerFrame();
+    const double rate = m_format.sampleRate;
+    if (!m_run.sounding)
+        m_run.nextSeconds = placeSound();
+    qint64 total = 0;
+    while (total < frames) {
         if (!m_pending) {
             m_pending = decoder->takeChunk();
             m_pendingOffset = 0;
             if (!m_pending)
                 break;
-            if (m_pending->generation != generation) {
+            if (m_pending->generation != m_generation) {
                 m_pending.reset();
                 continue;
             }
         }
-        if (!m_io) {
-            m_io = m_sink->start();
-            m_sinkStartSeconds = m_pending->startSeconds + double(m_pendingOffset) / bytesPerSecond;
-            m_sinceStart.start();
-            m_lastTaken = 0;
-            m_lastTakenAtSeconds = 0;
-            if (!m_io || m_sink->error() == QAudio::OpenError || m_sink->error() == QAudio::FatalError) {
-                giveUp(QStringLiteral("the audio device %1 cannot be opened").arg(m_device.description()));
-                return;
+        const qint64 chunkFrames = m_pending->pcm.size() / bytesPerFrame;
+        const qint64 offsetFrames = m_pendingOffset / bytesPerFrame;
+        const double at = m_pending->startSeconds + double(offsetFrames) / rate;
+        if (!m_run.sounding) {
+            // Sound from before the place it will be heard is dropped; a place the decoded sound
+            // has not reached yet stays silent until it does.
+            const qint64 early = std::llround((m_run.nextSeconds - at) * rate);
+            if (early > 0) {
+                m_pendingOffset += std::min(early, chunkFrames - offsetFrames) * bytesPerFrame;
+                if (m_pendingOffset >= m_pending->pcm.size())
+                    m_pending.reset();
+                continue;
             }
+            if (early < 0) {
+                const qint64 gap = writeSilence(std::min(-early, frames - total));
+                total += gap;
+                if (gap <= 0 || total >= frames)
+                    break;
+                m_run.nextSeconds = placeSound();
+                continue;
+            }
+            m_run.anchors.push_back({m_run.writtenFrames, at});
+            m_run.sounding = true;
         }
-        if (m_sink->state() == QAudio::SuspendedState)
-            m_sink->resume();
-        const qsizetype room = (m_sink->bytesFree() / bytesPerFrame) * bytesPerFrame;
-        const qsizetype left = m_pending->pcm.size() - m_pendingOffset;
-        const qsizetype count = std::min(room, left);
-        if (count <= 0)
-            break;
-        const qint64 written = m_io->write(m_pending->pcm.constData() + m_pendingOffset, count);
-        if (written <= 0)
-            break;
-        m_pendingOffset += written;
-        m_hasWritten = true;
+        const qint64 count = std::min(frames - total, chunkFrames - offsetFrames);
+        const qint64 written =
+            std::max<qint64>(0, m_io->write(m_pending->pcm.constData() + m_pendingOffset, count * bytesPerFrame))
+            / bytesPerFrame;
+        m_pendingOffset += written * bytesPerFrame;
+        m_run.writtenFrames += written;
+        m_run.nextSeconds = at + double(written) / rate;
+        total += written;
         if (m_pendingOffset >= m_pending->pcm.size())
             m_pending.reset();
+        if (written < count)
+            break;
     }
-    if (m_sink->error() == QAudio::IOError || m_sink->error() == QAudio::FatalError) {
-        giveUp(QStringLiteral("the audio device %1 failed").arg(m_device.description()));
-        return;
-    }
-    if (m_hasWritten)
-        followTheDevice();
+    return total;
 }
 
 void PlayerAudio::followTheDevice()
 {
-    // What the device has taken since it was started, by its own count.
+    // What the device has played since the run started, by its own count.
     const double taken = m_sink->processedUSecs() * 1e-6;
-    const double wall = m_sinceStart.nsecsElapsed() * 1e-9;
-    if (taken > m_lastTaken) {
-        m_lastTaken = taken;
-        m_lastTakenAtSeconds = wall;
-    } else if (m_pending && m_sink->bytesFree() == 0 && wall - m_lastTakenAtSeconds > stallSeconds) {
+    const double wall = m_run.since.nsecsElapsed() * 1e-9;
+    if (taken > m_run.lastTaken) {
+        m_run.lastTaken = taken;
+        m_run.lastProgressAt = wall;
+    } else if (m_run.taking && wall - m_run.lastProgressAt > stallSeconds) {
         giveUp(QStringLiteral("the audio device %1 stopped taking sound").arg(m_device.description()));
         return;
     }
     // Only a device that plays in real time drives the clock; otherwise the clock stays monotonic.
-    if (m_sink->state() != QAudio::ActiveState || wall < rateWindowSeconds)
+    m_run.recent.emplace_back(wall, taken);
+    while (m_run.recent.size() > 2 && wall - m_run.recent[1].first >= paceWindowSeconds)
+        m_run.recent.pop_front();
+    const auto [since, takenThen] = m_run.recent.front();
+    // The clock position of the frame heard now, if it is sound.
+    const qint64 heard = std::llround(taken * m_format.sampleRate);
+    while (m_run.anchors.size() > 1 && m_run.anchors[1].frame <= heard)
+        m_run.anchors.pop_front();
+    if (!m_run.taking || m_run.anchors.empty() || m_run.anchors.front().frame > heard
+        || std::isnan(m_run.anchors.front().seconds))
         return;
-    const double rate = taken / wall;
-    if (rate > 1.0 - rateTolerance && rate < 1.0 + rateTolerance)
-        m_item->followAudio(m_sinkStartSeconds + taken);
+    const Anchor& anchor = m_run.anchors.front();
+    const double heardSeconds = anchor.seconds + double(heard - anchor.frame) / m_format.sampleRate;
+    // A device that ran dry plays on late: the sound still to be written is placed anew, and the
+    // sound heard is back with the clock once the device has played what it holds.
+    if (heardSeconds < m_item->currentTime().seconds() - lateSoundSeconds && heard >= m_run.placedAtFrame) {
+        m_run.sounding = false;
+        m_run.placedAtFrame = m_run.writtenFrames;
+        return;
+    }
+    if (wall - since < 0.6 * paceWindowSeconds)
+        return;
+    const double pace = (taken - takenThen) / (wall - since);
+    if (pace < 1.0 - paceTolerance || pace > 1.0 + paceTolerance)
+        return;
+    m_item->followAudio(heardSeconds);
 }
 
 } // namespace platform::media

@@ -1,0 +1,233 @@
+// The player's sound as it reaches a real sound server: played through Player to the session's
+// null sink (scripts/test-session.sh) and recorded from the sink's monitor by parec.
+
+#include "platform/media/Player.h"
+#include "platform/media/PlayerAudio.h"
+#include "platform/media/PlayerItem.h"
+
+#include "LogCapture.h"
+#include "MediaFixture.h"
+#include "SinkRecorder.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+using namespace platform::media;
+using fixtures::SinkRecorder;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int waitMs = 20000;
+constexpr int rate = SinkRecorder::sampleRate;
+// The clip's tone: amplitude 0.25 (RMS 0.177), 440 Hz in its first second, 110 Hz higher in each
+// second after, so that the frequency heard tells the position played.
+constexpr double amplitude = 0.25;
+double frequencyAt(double seconds) { return 440.0 + 110.0 * std::floor(seconds); }
+
+class PlayerSoundTest : public ::testing::Test {
+protected:
+    explicit PlayerSoundTest(int recorderLatencyMs = 5)
+        : m_recorder(recorderLatencyMs)
+    {
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Player().hasAudioDevice()) << "no sound server: run through scripts/test-session.sh";
+        ASSERT_TRUE(m_recorder.waitUntilRecording()) << "parec records nothing from the default sink's monitor";
+    }
+
+    QString steppedToneClip(int seconds)
+    {
+        fixtures::ClipOptions options;
+        options.frameCount = 30 * seconds;
+        options.audio = true;
+        options.sound = [](double t) {
+            // The phase runs on across the steps, so that no step adds a click.
+            const double whole = std::floor(t);
+            double phase = 0;
+            for (int s = 0; s < int(whole); ++s)
+                phase += frequencyAt(s);
+            phase += frequencyAt(t) * (t - whole);
+            return float(amplitude * std::sin(2.0 * M_PI * phase));
+        };
+        return fixtures::clipIn(m_dir, QStringLiteral("tone%1.mp4").arg(seconds), options);
+    }
+
+    // Waits until the recording reaches past time.
+    bool recordedPast(SinkRecorder::Clock::time_point time)
+    {
+        return QTest::qWaitFor([&] {
+            const size_t n = m_recorder.sampleCount();
+            return n > 0 && m_recorder.timeOf(n - 1) >= time;
+        }, waitMs);
+    }
+    // What the sink played over [from, to), recorded (waiting for the recording to get there).
+    std::vector<float> played(SinkRecorder::Clock::time_point from, SinkRecorder::Clock::time_point to)
+    {
+        EXPECT_TRUE(recordedPast(to));
+        return m_recorder.samples(m_recorder.indexAt(from), m_recorder.indexAt(to));
+    }
+    // How long after `since` the sound began (waiting up to within seconds of recording).
+    double secondsUntilSound(SinkRecorder::Clock::time_point since, std::chrono::milliseconds within)
+    {
+        EXPECT_TRUE(recordedPast(since + within));
+        const size_t from = m_recorder.indexAt(since);
+        const std::vector<float> all = m_recorder.samples(0, m_recorder.sampleCount());
+        const size_t onset = fixtures::firstLoud(all, from, all.size(), amplitude / 4, rate);
+        if (onset >= all.size())
+            return INFINITY;
+        return std::chrono::duration<double>(m_recorder.timeOf(onset) - since).count();
+    }
+    static PlayerItemPtr readyItem(const QString& path)
+    {
+        auto item = std::make_shared<PlayerItem>(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return item->status() == PlayerItem::Status::ReadyToPlay; }, waitMs));
+        return item;
+    }
+
+    QTemporaryDir m_dir;
+    SinkRecorder m_recorder;
+    fixtures::LogCapture m_log;
+};
+
+} // namespace
+
+TEST_F(PlayerSoundTest, TheToneStartsPromptlyAtItsFrequencyAndLevelAndAPauseSilencesIt)
+{
+    const QString clip = steppedToneClip(5);
+    auto item = readyItem(clip);
+    Player player(item);
+    ASSERT_TRUE(player.hasAudioDevice());
+
+    const auto playedAt = SinkRecorder::Clock::now();
+    player.play();
+    const double delay = secondsUntilSound(playedAt, 1000ms);
+    EXPECT_LT(delay, 0.2) << "the sound starts within 200 ms of play";
+    const std::vector<float> tone = played(playedAt + 300ms, playedAt + 700ms);
+    EXPECT_NEAR(fixtures::toneFrequency(tone, rate), 440.0, 3.0);
+    EXPECT_NEAR(fixtures::rms(tone), amplitude / std::sqrt(2.0), 0.15 * amplitude);
+
+    const auto pausedAt = SinkRecorder::Clock::now();
+    player.pause();
+    EXPECT_LT(fixtures::rms(played(pausedAt + 100ms, pausedAt + 500ms)), 0.005) << "a pause silences it";
+
+    const auto resumedAt = SinkRecorder::Clock::now();
+    player.play();
+    EXPECT_LT(secondsUntilSound(resumedAt, 1000ms), 0.2) << "and play brings it back";
+    EXPECT_EQ(m_log.countStartingWith(QStringLiteral("PlayerAudio:")), 0) << m_log.lines().join('\n').toStdString();
+}
+
+TEST_F(PlayerSoundTest, ASeekMovesTheSoundAndHalfVolumeHalvesIt)
+{
+    auto item = readyItem(steppedToneClip(5));
+    Player player(item);
+    const auto playedAt = SinkRecorder::Clock::now();
+    player.play();
+    ASSERT_LT(secondsUntilSound(playedAt, 1000ms), 0.2);
+
+    const auto soughtAt = SinkRecorder::Clock::now();
+    player.seekToTime(MediaTime::make(3200, 1000));
+    const std::vector<float> moved = played(soughtAt + 250ms, soughtAt + 550ms);
+    EXPECT_NEAR(fixtures::toneFrequency(moved, rate), frequencyAt(3.5), 3.0) << "the sound of 3.2 s on";
+    const double full = fixtures::rms(moved);
+
+    const auto halvedAt = SinkRecorder::Clock::now();
+    player.setVolume(0.5f);
+    const double half = fixtures::rms(played(halvedAt + 250ms, halvedAt + 550ms));
+    EXPECT_NEAR(half / full, 0.5, 0.05) << full << " then " << half;
+    EXPECT_EQ(m_log.countStartingWith(QStringLiteral("PlayerAudio:")), 0) << m_log.lines().join('\n').toStdString();
+}
+
+TEST_F(PlayerSoundTest, ADeviceThatStopsTakingSoundIsGivenUpOnAndTheClockRunsOn)
+{
+    auto item = readyItem(steppedToneClip(10));
+    Player player(item);
+    const auto playedAt = SinkRecorder::Clock::now();
+    player.play();
+    ASSERT_LT(secondsUntilSound(playedAt, 1000ms), 0.2);
+
+    // The sink stops taking sound (as a device unplugged or frozen would) until the test ends.
+    const auto suspend = [](bool on) {
+        return QProcess::execute(QStringLiteral("pactl"),
+                                 {QStringLiteral("suspend-sink"), QStringLiteral("velmora_test"),
+                                  on ? QStringLiteral("1") : QStringLiteral("0")});
+    };
+    ASSERT_EQ(suspend(true), 0);
+    struct Resume {
+        std::function<int(bool)> suspend;
+        ~Resume() { suspend(false); }
+    } resume{suspend};
+    QElapsedTimer stopped;
+    stopped.start();
+    const QString givenUp = QStringLiteral("PlayerAudio: the audio device %1 stopped taking sound; playing silent from now on");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_log.countStartingWith(QStringLiteral("PlayerAudio:")) > 0; }, waitMs));
+    EXPECT_EQ(m_log.countStartingWith(givenUp.arg(QStringLiteral("Null Output"))), 1) << m_log.lines().join('\n').toStdString();
+    EXPECT_GE(stopped.elapsed(), qint64(PlayerAudio::stallSeconds * 1000)) << "not before several seconds without progress";
+    EXPECT_FALSE(player.hasAudioDevice());
+    const double at = player.currentTime().seconds();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.currentTime().seconds() > at + 0.3; }, waitMs))
+        << "the clock runs on without the device";
+}
+
+// A sink that renders in blocks of two seconds, as an idle one does: it takes a new stream's sound
+// only at its next block, up to two seconds after the stream began.
+class PlayerOnASluggishSinkTest : public PlayerSoundTest {
+protected:
+    PlayerOnASluggishSinkTest()
+        : PlayerSoundTest(2000)
+    {
+    }
+};
+
+TEST_F(PlayerOnASluggishSinkTest, TwentyPlaysInARowAllHaveSound)
+{
+    const QString clip = steppedToneClip(3);
+    const size_t quietStretch = rate * 3 / 10;
+    const auto quietTail = [&] {
+        const size_t n = m_recorder.sampleCount();
+        return n > quietStretch && fixtures::rms(m_recorder.samples(n - quietStretch, n)) < 0.005;
+    };
+    for (int play = 1; play <= 20; ++play) {
+        SCOPED_TRACE(play);
+        auto item = readyItem(clip);
+        {
+            Player player(item);
+            player.play();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return item->isAtEnd(); }, waitMs));
+        }
+        // Each play's sound stands apart from the next one's.
+        ASSERT_TRUE(QTest::qWaitFor(quietTail, waitMs));
+    }
+
+    // The stretches of sound, by 10 ms windows.
+    const std::vector<float> all = m_recorder.samples(0, m_recorder.sampleCount());
+    const size_t window = rate / 100;
+    // A play's stretch may hold short gaps (the device ran dry on a loaded machine); plays are
+    // apart by a quiet 0.3 s at least.
+    std::vector<double> stretches;
+    size_t loudWindows = 0, quietWindows = 0;
+    for (size_t i = 0; i + window <= all.size(); i += window) {
+        const std::vector<float> w(all.begin() + std::ptrdiff_t(i), all.begin() + std::ptrdiff_t(i + window));
+        if (fixtures::rms(w) > amplitude / 4) {
+            ++loudWindows;
+            quietWindows = 0;
+        } else if (loudWindows > 0 && ++quietWindows == 20) {
+            stretches.push_back(double(loudWindows) / 100);
+            loudWindows = 0;
+        }
+    }
+    ASSERT_EQ(stretches.size(), 20u);
+    // However late the sink took it (up to its two-second block), each play sounds on to its end:
+    // far more than the tenth of a second that a device given up on at its start leaves.
+    for (double seconds : stretches)
+        EXPECT_GE(seconds, 0.5);
+    EXPECT_EQ(m_log.countStartingWith(QStringLiteral("PlayerAudio:")), 0) << m_log.lines().join('\n').toStdString();
+}

@@ -1,0 +1,105 @@
+// Picture and sound in step through the main window: a clip whose picture flashes white while its
+// sound clicks, at the same instants, played on the session's sound server (scripts/test-session.sh).
+// The moment each flash is handed to the preview is compared with the moment its click reaches
+// the sink (recorded from the sink's monitor by parec).
+#include "MainWindowFixture.h"
+
+#include "SinkRecorder.h"
+#include "platform/gpu/ImageGraph.h"
+#include "platform/gpu/PlayerItemMovieSource.h"
+#include "platform/media/Player.h"
+
+#include <cmath>
+#include <mutex>
+
+using fixtures::SinkRecorder;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int fps = 30;
+constexpr int flashes[] = {15, 45, 75, 105}; // 0.5 s, 1.5 s, 2.5 s, 3.5 s
+constexpr double clickSeconds = 0.01;
+
+bool isFlash(int frame)
+{
+    return std::find(std::begin(flashes), std::end(flashes), frame) != std::end(flashes);
+}
+
+// Notes when each frame reaches the preview's targets, on the steady clock.
+class FrameTimes final : public platform::gpu::ImageConsumer {
+public:
+    ~FrameTimes() override { detachFromAllOutputs(); }
+    void newFrame(const platform::gpu::GpuFramePtr& frame) override
+    {
+        const auto now = SinkRecorder::Clock::now();
+        std::lock_guard lock(m_mutex);
+        m_times.emplace_back(frame->presentationTime.seconds(), now);
+    }
+    bool takesAnyFrameSize() const override { return true; }
+    void endProcessing() override {}
+    // When the frame at seconds was first handed on; nullopt if it never was.
+    std::optional<SinkRecorder::Clock::time_point> handedAt(double seconds) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [at, when] : m_times)
+            if (std::abs(at - seconds) < 0.5 / fps)
+                return when;
+        return std::nullopt;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<double, SinkRecorder::Clock::time_point>> m_times;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, FlashesAndClicksReachPictureAndSinkWithin45Milliseconds)
+{
+    SinkRecorder recorder;
+    ASSERT_TRUE(recorder.waitUntilRecording()) << "no sound server: run through scripts/test-session.sh";
+    fixtures::ClipOptions options;
+    options.frameCount = 4 * fps;
+    options.audio = true;
+    options.paint = [](int frame, QImage& image) { image.fill(isFlash(frame) ? Qt::white : Qt::black); };
+    options.sound = [](double t) {
+        for (int frame : flashes) {
+            const double since = t - double(frame) / fps;
+            if (since >= 0 && since < clickSeconds)
+                return float(0.8 * std::sin(2.0 * M_PI * 1000.0 * since));
+        }
+        return 0.0f;
+    };
+    const QString path = clip(QStringLiteral("flashes.mp4"), options);
+
+    FrameTimes frames;
+    fixtures::LogCapture log;
+    vc().lsViewGetFileURL(QUrl::fromLocalFile(path));
+    ASSERT_NE(vc().fileMovie(), nullptr);
+    vc().fileMovie()->addTarget(&frames);
+    ASSERT_TRUE(vc().player()->hasAudioDevice());
+    ASSERT_TRUE(waitForEnd(30000));
+    vc().fileMovie()->removeTarget(&frames);
+
+    const std::vector<float> all = recorder.samples(0, recorder.sampleCount());
+    std::vector<double> offsetsMs;
+    for (int frame : flashes) {
+        SCOPED_TRACE(frame);
+        const auto handed = frames.handedAt(double(frame) / fps);
+        ASSERT_TRUE(handed.has_value()) << "the flash never reached the preview";
+        // The click nearest the flash: searched from half a second before it on.
+        const size_t from = recorder.indexAt(*handed - 500ms);
+        const size_t to = recorder.indexAt(*handed + 500ms);
+        const size_t onset = fixtures::firstLoud(all, from, to, 0.1, SinkRecorder::sampleRate);
+        ASSERT_LT(onset, to) << "no click within half a second of the flash";
+        const double offsetMs = std::chrono::duration<double, std::milli>(recorder.timeOf(onset) - *handed).count();
+        offsetsMs.push_back(offsetMs);
+        EXPECT_LT(std::abs(offsetMs), 45.0) << "the click is " << offsetMs << " ms after the flash";
+    }
+    std::string figures;
+    for (double ms : offsetsMs)
+        figures += std::to_string(int(std::lround(ms))) + " ";
+    std::printf("lip-sync: clicks after flashes (ms): %s\n", figures.c_str());
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("PlayerAudio:")), 0) << log.lines().join('\n').toStdString();
+}
