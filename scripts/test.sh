@@ -2,8 +2,8 @@
 # Builds the project and runs the whole test suite headless (Xvfb, Mesa's software OpenGL, a
 # private PulseAudio server with a null sink: scripts/test-session.sh).
 #   scripts/test.sh              the normal build, in build/
-#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/
-#                                (every test, the long end-to-end ones too)
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/;
+#                                the long end-to-end cases (label heavy) run only in the normal build
 #   scripts/test.sh --tsan       ThreadSanitizer, in build-tsan/: the media, gpu and shell tests,
 #                                with the races of system libraries suppressed (.ci/tsan.supp)
 set -eu
@@ -16,7 +16,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0"
     export LSAN_OPTIONS="suppressions=$ROOT/.ci/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    SELECT=""
+    SELECT="-LE heavy"
 elif [ "${1:-}" = "--tsan" ]; then
     BUILD="$ROOT/build-tsan"
     "$ROOT/scripts/build.sh" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF

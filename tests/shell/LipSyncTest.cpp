@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int fps = 30;
-constexpr int flashes[] = {15, 45, 75, 105}; // 0.5 s, 1.5 s, 2.5 s, 3.5 s
+// From 1.5 s on: the first second is the sound's to join the picture.
+constexpr int flashes[] = {45, 75, 105, 135}; // 1.5 s, 2.5 s, 3.5 s, 4.5 s
 constexpr double clickSeconds = 0.01;
 
 bool isFlash(int frame)
@@ -60,7 +61,7 @@ TEST_F(MainWindowTest, FlashesAndClicksReachPictureAndSinkWithin45Milliseconds)
     SinkRecorder recorder;
     ASSERT_TRUE(recorder.waitUntilRecording()) << "no sound server: run through scripts/test-session.sh";
     fixtures::ClipOptions options;
-    options.frameCount = 4 * fps;
+    options.frameCount = 5 * fps;
     options.audio = true;
     options.paint = [](int frame, QImage& image) { image.fill(isFlash(frame) ? Qt::white : Qt::black); };
     options.sound = [](double t) {
