@@ -88,7 +88,7 @@ bool AudioDecoder::pushChunk(QByteArray pcm, double startSeconds, uint64_t gener
 void AudioDecoder::run()
 {
     QString error;
-    InputFormatPtr input = openInput(m_url, &error, &m_stopping);
+    InputFormatPtr input = openInput(m_url, &error, &m_stopping, StreamProbe::WhenHeaderIsIncomplete);
     if (!input) {
         if (!m_stopping)
             platform::systemLog(platform::logMedia(), QStringLiteral("AudioDecoder: cannot open %1: %2").arg(m_url.toString(), error));
