@@ -56,13 +56,19 @@ protected:
     {
         LaunchTest::SetUp();
         finishLaunching();
-        // The keys go to the active window. Without a window manager a window closed by the test
-        // before can leave the focus nowhere, so activation is asked for until it holds.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(makeWindowActive());
+    }
+
+    // The keys go to the active window. Without a window manager a window closed by the test
+    // before (or a dialog just closed) can leave the focus nowhere for a while, so activation is
+    // asked for until it holds.
+    bool makeWindowActive()
+    {
+        return QTest::qWaitFor([&] {
             if (!window()->isActiveWindow())
                 window()->activateWindow();
             return window()->isActiveWindow();
-        }, 10000));
+        }, 10000);
     }
 
     // A 20 s clip at 5 frames a second, opened and playing.
@@ -163,6 +169,7 @@ TEST_F(CommandsTest, SpaceAfterAButtonWasClickedStillPlaysOrPauses)
         DialogCounter dialogs;
         QTest::mouseClick(vc().addFile(), Qt::LeftButton);
         EXPECT_EQ(dialogs.opened, 1);
+        ASSERT_TRUE(makeWindowActive());
         QTest::keyClick(window(), Qt::Key_Space);
         EXPECT_EQ(dialogs.opened, 1);
     }
