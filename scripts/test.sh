@@ -19,7 +19,11 @@ if [ "${1:-}" = "--sanitize" ]; then
     SELECT="-LE heavy"
 elif [ "${1:-}" = "--tsan" ]; then
     BUILD="$ROOT/build-tsan"
-    "$ROOT/scripts/build.sh" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
+    # The build runs programs of its own that draw images with Qt's threaded painting, whose
+    # uninstrumented thread pool the sanitizer cannot follow: their reports are no finding about
+    # our code, so they are not made while building.
+    TSAN_OPTIONS="report_bugs=0" \
+        "$ROOT/scripts/build.sh" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread -DVELMORA_BUILD_BENCH=OFF
     # die_after_fork=0: QProcess starts its children in a way that makes the sanitizer take the
     # parent for a forked child, which then may not start threads.
     export TSAN_OPTIONS="suppressions=$ROOT/.ci/tsan.supp:second_deadlock_stack=1:die_after_fork=0"
