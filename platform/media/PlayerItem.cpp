@@ -165,6 +165,13 @@ void PlayerItem::openOnOwnThread()
     InputFormatPtr input = openInput(m_url, &error, &m_stopping, StreamProbe::WhenHeaderIsIncomplete);
     if (m_stopping)
         return;
+    // A medium with neither pictures nor sound has nothing to play: left ready, its clock would
+    // run on with nothing to show (arbitrary bytes can probe as a subtitle format, for one).
+    const int videoStream = input ? bestStream(input.get(), AVMEDIA_TYPE_VIDEO) : -1;
+    if (input && videoStream < 0 && bestStream(input.get(), AVMEDIA_TYPE_AUDIO) < 0) {
+        error = avErrorText(AVERROR_STREAM_NOT_FOUND);
+        input.reset();
+    }
     if (!input) {
         if (!waitUntilReportsMayGoOut())
             return;
@@ -187,7 +194,6 @@ void PlayerItem::openOnOwnThread()
     if (!waitUntilReportsMayGoOut())
         return;
     // Set before the clock may run, so that an output's first picture holds it from the start.
-    const int videoStream = bestStream(input.get(), AVMEDIA_TYPE_VIDEO);
     if (videoStream >= 0)
         m_frames->setDecoding(true);
     m_clock->setReady(true);

@@ -5,7 +5,8 @@
 // connection).
 //
 // Status: Unknown at first, then ReadyToPlay once the address has been opened, or Failed (an
-// address that cannot be opened or read, and the empty address, which never becomes ready).
+// address that cannot be opened or read, a medium with neither a video nor an audio track, and the
+// empty address, which never becomes ready).
 //
 // Time: the item has its own playback clock, running only while the item is its player's current
 // item, the player's rate is not 0 and the item is ready. It runs from 0 to duration() and stops

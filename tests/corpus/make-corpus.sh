@@ -37,10 +37,17 @@ head -c $((size / 2)) tmp-full.mp4 > half-downloaded.mp4
 # Files that cannot be opened.
 : > zero-bytes.mp4
 printf 'This is a note, not a video.\n' > text.mp4
-head -c 65536 /dev/urandom > random-bytes.mp4
+# Arbitrary bytes, the same on every run (white noise of a fixed seed as 8-bit samples): one in a
+# hundred draws of /dev/urandom probes as a lyrics or raw H.263 file, and a file that changes from
+# run to run is no fixture.
+ff -f lavfi -i anoisesrc=sample_rate=48000:amplitude=1:seed=20261212 -t 2 -ac 1 -f u8 tmp-noise.raw
+head -c 65536 tmp-noise.raw > random-bytes.mp4
 ff $SRC -t 2 $H264 -c:a aac tmp-moov-last.mp4   # the index last, then cut off
 size=$(wc -c < tmp-moov-last.mp4)
 head -c $((size * 3 / 4)) tmp-moov-last.mp4 > moov-missing.mp4
+# A file that opens but holds neither pictures nor sound: one subtitle track.
+printf '1\n00:00:00,000 --> 00:00:02,000\nNo picture, no sound.\n' > tmp-subtitles.srt
+ff -i tmp-subtitles.srt -c:s mov_text subtitles-only.mp4
 # A name with a percent sign and non-Latin letters.
 cp short-2s.mp4 "名字 100%.mp4"
-rm -f tmp-*.mp4
+rm -f tmp-*

@@ -101,6 +101,12 @@ TEST_F(PlayerTest, ItemsBecomeReadyOrFailAndReportItThroughTheSignal)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("no movie in here");
     file.close();
+    // Opens as a lyrics file: a subtitle track, nothing to play.
+    const QString lyrics = m_dir.filePath("lyrics.mp4");
+    QFile lyricsFile(lyrics);
+    ASSERT_TRUE(lyricsFile.open(QIODevice::WriteOnly));
+    lyricsFile.write("[ti:Song]\n[00:01.00]la la la\n[00:02.50]la la\n");
+    lyricsFile.close();
 
     struct Case {
         QUrl url;
@@ -108,6 +114,7 @@ TEST_F(PlayerTest, ItemsBecomeReadyOrFailAndReportItThroughTheSignal)
     };
     for (const Case& c : {Case{QUrl::fromLocalFile(good), PlayerItem::Status::ReadyToPlay},
                           Case{QUrl::fromLocalFile(fake), PlayerItem::Status::Failed},
+                          Case{QUrl::fromLocalFile(lyrics), PlayerItem::Status::Failed},
                           Case{QUrl::fromLocalFile(m_dir.filePath("missing.mp4")), PlayerItem::Status::Failed},
                           Case{QUrl(), PlayerItem::Status::Failed}}) {
         auto item = std::make_shared<PlayerItem>(c.url);
@@ -124,6 +131,7 @@ TEST_F(PlayerTest, ItemsBecomeReadyOrFailAndReportItThroughTheSignal)
         } else {
             EXPECT_FALSE(item->duration().isValid());
             EXPECT_EQ(item->currentTime().seconds(), 0.0);
+            EXPECT_FALSE(item->errorText().isEmpty());
         }
     }
 }

@@ -136,7 +136,8 @@ const std::vector<Entry>& corpus()
         e.back().trimLength = 0;   // no range: the trim panel's empty fields
         e.push_back({QStringLiteral("half-downloaded.mp4")});
         e.push_back({QStringLiteral("名字 100%.mp4")});
-        for (const char* bad : {"zero-bytes.mp4", "text.mp4", "random-bytes.mp4", "moov-missing.mp4"}) {
+        for (const char* bad : {"zero-bytes.mp4", "text.mp4", "random-bytes.mp4", "moov-missing.mp4",
+                                 "subtitles-only.mp4"}) {
             e.push_back({QString::fromUtf8(bad)});
             e.back().opens = false;
         }
@@ -195,12 +196,13 @@ protected:
         if (!waitForExportEnd(kStepDeadlineMs))
             return QStringLiteral("no ending within the deadline");
         QString text;
-        QTest::qWaitFor([&] {
-            text = alertStartingWith(QStringLiteral("导出"));
-            if (text.isEmpty())
-                text = alertStartingWith(QStringLiteral("所选"));
-            return !text.isEmpty();
-        }, 5000);
+        if (!QTest::qWaitFor([&] {
+                text = alertStartingWith(QStringLiteral("导出"));
+                if (text.isEmpty())
+                    text = alertStartingWith(QStringLiteral("所选"));
+                return !text.isEmpty();
+            }, kStepDeadlineMs))
+            return QStringLiteral("no message after the ending");
         return text;
     }
 
@@ -275,8 +277,9 @@ TEST_P(Reliability, OpenPlaySeekAndBothExportRoutes)
     }, kStepDeadlineMs);
     EXPECT_TRUE(seekShows) << "the frame at " << covering << " s covers " << entry.seekTo << " s; shown: "
                            << (shown ? shown->seconds() : NAN);
-    if (shown && entry.upright)
+    if (shown && entry.upright) {
         EXPECT_GT(shown->image.height(), shown->image.width()) << "the display matrix turns the picture upright";
+    }
     item->removeOutput(output);
     record("seek", seekShows ? QStringLiteral("frame at %1 s").arg(covering, 0, 'f', 3) : QStringLiteral("wrong frame"));
 
