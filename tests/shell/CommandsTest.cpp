@@ -1,5 +1,6 @@
 // The menu and dock commands: each reaches its receiver, from the menu item, from its key
 // equivalent pressed on the real window, and from the dock menu; the help page opens in the browser.
+#include "DialogDriver.h"
 #include "LaunchFixture.h"
 
 #include "platform/media/Player.h"
@@ -7,37 +8,14 @@
 #include "platform/ui/Popover.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QTimer>
 
 namespace {
-
-// Rejects every open dialog that shows up while alive, counting them.
-class DialogCounter : public QObject {
-public:
-    DialogCounter()
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == m_last)
-                return;
-            m_last = dialog;
-            ++opened;
-            dialog->reject();
-        });
-        m_poll.start(20);
-    }
-    int opened = 0;
-
-private:
-    QTimer m_poll;
-    QPointer<QFileDialog> m_last;
-};
 
 // Receives the addresses handed to the desktop's browser.
 class BrowserStandIn : public QObject {
@@ -155,7 +133,7 @@ TEST_F(CommandsTest, ThePlaylistCommandShowsAndHidesTheSecondPane)
 
 TEST_F(CommandsTest, TheOpenCommandShowsTheOpenDialog)
 {
-    DialogCounter dialogs;
+    DialogDriver dialogs;
     QTest::keyClick(window(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(dialogs.opened, 1);
     action("openFileAction")->trigger();
@@ -166,7 +144,7 @@ TEST_F(CommandsTest, SpaceAfterAButtonWasClickedStillPlaysOrPauses)
 {
     openLongClip();
     {
-        DialogCounter dialogs;
+        DialogDriver dialogs;
         QTest::mouseClick(vc().addFile(), Qt::LeftButton);
         EXPECT_EQ(dialogs.opened, 1);
         ASSERT_TRUE(makeWindowActive());

@@ -1,4 +1,5 @@
 // Opening a video: the type check, replacing the current video, the open dialog, the double click.
+#include "DialogDriver.h"
 #include "MainWindowFixture.h"
 
 #include "platform/gpu/PlayerItemMovieSource.h"
@@ -6,48 +7,7 @@
 #include "platform/media/Player.h"
 #include "platform/ui/OpenPanel.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QTimer>
 #include <QWindow>
-
-namespace {
-
-// Closes every open dialog that shows up while alive, counting them; accept() chooses files first.
-class DialogDriver : public QObject {
-public:
-    explicit DialogDriver(QStringList files = {})
-        : m_files(std::move(files))
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || dialog == m_last)
-                return;
-            m_last = dialog;
-            ++opened;
-            if (m_files.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->setDirectory(QFileInfo(m_files.first()).absolutePath());
-            QStringList quoted;
-            for (const QString& f : m_files)
-                quoted << QStringLiteral("\"%1\"").arg(QFileInfo(f).fileName());
-            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        m_poll.start(20);
-    }
-    int opened = 0;
-
-private:
-    QStringList m_files;
-    QTimer m_poll;
-    QPointer<QFileDialog> m_last;
-};
-
-} // namespace
 
 TEST_F(MainWindowTest, AcceptedVideoReplacesTheStartUpPlayerAndShowsItsFacts)
 {
