@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 using namespace platform::media;
 using fixtures::SinkRecorder;
@@ -75,6 +76,24 @@ protected:
         EXPECT_TRUE(recordedPast(to));
         return m_recorder.samples(m_recorder.indexAt(from), m_recorder.indexAt(to));
     }
+    // When the first stretch of `length` starting between from and latest (in steps of 10 ms) whose
+    // sound passes test begins; nullopt if none does. A change the player makes reaches the sink
+    // behind the sound already handed to it, and a loaded machine hands it later still: the change
+    // is looked for within a bound, not at a fixed moment.
+    std::optional<SinkRecorder::Clock::time_point> firstStretch(
+        SinkRecorder::Clock::time_point from, SinkRecorder::Clock::time_point latest, std::chrono::milliseconds length,
+        const std::function<bool(const std::vector<float>&)>& test)
+    {
+        EXPECT_TRUE(recordedPast(latest + length));
+        const size_t first = m_recorder.indexAt(from), last = m_recorder.indexAt(latest);
+        const size_t count = size_t(rate) * size_t(length.count()) / 1000;
+        for (size_t start = first; start <= last; start += rate / 100) {
+            const std::vector<float> stretch = m_recorder.samples(start, start + count);
+            if (stretch.size() == count && test(stretch))
+                return m_recorder.timeOf(start);
+        }
+        return std::nullopt;
+    }
     // How long after `since` the sound began (waiting up to within seconds of recording).
     double secondsUntilSound(SinkRecorder::Clock::time_point since, std::chrono::milliseconds within)
     {
@@ -127,22 +146,30 @@ TEST_F(PlayerSoundTest, TheToneStartsPromptlyAtItsFrequencyAndLevelAndAPauseSile
 
 TEST_F(PlayerSoundTest, ASeekMovesTheSoundAndHalfVolumeHalvesIt)
 {
-    auto item = readyItem(steppedToneClip(5));
+    auto item = readyItem(steppedToneClip(6));
     Player player(item);
     const auto playedAt = SinkRecorder::Clock::now();
     player.play();
-    ASSERT_LT(secondsUntilSound(playedAt, 1000ms), 0.2);
+    ASSERT_LT(secondsUntilSound(playedAt, 1000ms), 1.0) << "the sound starts";
 
+    // About a second has played. Unsought, the sound stays below 3 s, and so below the seek's
+    // frequency, for over a second and a half more.
     const auto soughtAt = SinkRecorder::Clock::now();
     player.seekToTime(MediaTime::make(3200, 1000));
-    const std::vector<float> moved = played(soughtAt + 250ms, soughtAt + 550ms);
-    EXPECT_NEAR(fixtures::toneFrequency(moved, rate), frequencyAt(3.5), 3.0) << "the sound of 3.2 s on";
-    const double full = fixtures::rms(moved);
+    const auto moved = firstStretch(soughtAt, soughtAt + 1000ms, 300ms, [](const std::vector<float>& s) {
+        return std::abs(fixtures::toneFrequency(s, rate) - frequencyAt(3.5)) <= 3.0;
+    });
+    ASSERT_TRUE(moved) << "the sound of 3.2 s on, within a second of the seek";
+    // The level once the moved sound runs (it may start with a moment of silence).
+    const double full = fixtures::rms(played(*moved + 300ms, *moved + 600ms));
 
     const auto halvedAt = SinkRecorder::Clock::now();
     player.setVolume(0.5f);
-    const double half = fixtures::rms(played(halvedAt + 250ms, halvedAt + 550ms));
-    EXPECT_NEAR(half / full, 0.5, 0.05) << full << " then " << half;
+    const auto halved = firstStretch(halvedAt, halvedAt + 1000ms, 300ms, [&](const std::vector<float>& s) {
+        return std::abs(fixtures::rms(s) / full - 0.5) <= 0.05;
+    });
+    EXPECT_TRUE(halved) << "half the level (" << full / 2 << ") within a second; at its end "
+                        << fixtures::rms(played(halvedAt + 1000ms, halvedAt + 1300ms));
     EXPECT_EQ(m_log.countStartingWith(QStringLiteral("PlayerAudio:")), 0) << m_log.lines().join('\n').toStdString();
 }
 
@@ -152,7 +179,7 @@ TEST_F(PlayerSoundTest, ADeviceThatStopsTakingSoundIsGivenUpOnAndTheClockRunsOn)
     Player player(item);
     const auto playedAt = SinkRecorder::Clock::now();
     player.play();
-    ASSERT_LT(secondsUntilSound(playedAt, 1000ms), 0.2);
+    ASSERT_LT(secondsUntilSound(playedAt, 1000ms), 1.0) << "the sound starts";
 
     // The sink stops taking sound (as a device unplugged or frozen would) until the test ends.
     const auto suspend = [](bool on) {

@@ -266,7 +266,9 @@ TEST_F(PlayerTest, PlayingHandsOutFramesInOrderAsTheClockReachesThem)
             EXPECT_LE(compare(frame->presentationTime, now), 0) << "no frame before its time";
             shown.push_back(fixtures::frameNumberOf(frame->image));
         }
-        return item->isAtEnd() && !output->hasNewFrameForItemTime(output->currentItemTime());
+        // On a loaded machine the clock can reach the end before the last pictures are decoded:
+        // the last one is still handed out once it is.
+        return item->isAtEnd() && !shown.empty() && shown.back() == 59;
     }, waitMs);
     ASSERT_TRUE(item->isAtEnd());
     ASSERT_GE(shown.size(), 10u);
