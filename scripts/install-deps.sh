@@ -9,7 +9,8 @@ libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev li
 libsqlite3-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 xvfb xauth libgtest-dev shared-mime-info
 fonts-noto-cjk ffmpeg pulseaudio pulseaudio-utils
 clang libclang-rt-14-dev llvm
-qt6-svg-dev desktop-file-utils appstream dbus-daemon"
+qt6-svg-dev desktop-file-utils appstream dbus-daemon
+libxcb1-dev libxcb-xfixes0-dev libx11-dev picom"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,5 +1,6 @@
 #include "shell/WindowController.h"
 
+#include "platform/ui/Compositing.h"
 #include "platform/ui/WindowAppearance.h"
 #include "shell/AppDelegate.h"
 #include "shell/viewcontroller/ViewController.h"
@@ -19,6 +20,9 @@ WindowController::WindowController(std::unique_ptr<ViewController> contentViewCo
     , m_contentViewController(std::move(contentViewController))
 {
     m_window->setObjectName(QStringLiteral("mainWindow"));
+    // Before its native window exists: where the window system composites, the skin's material
+    // shows the desktop through the window.
+    platform::ui::makeTranslucentWhereComposited(m_window.get());
     m_window->setWindowTitle(QStringLiteral("Velmora"));
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,8 @@
 // registers with the application delegate as its main window's controller; gives the window its look:
 // hidden title over a transparent title bar and content under it where the window system allows
 // it (see platform/ui/WindowAppearance.h), movable by its background, 800 x 600, centred; and it
-// becomes the window's delegate.
+// becomes the window's delegate. Where the window system composites when it is made, the window is
+// translucent, so that the skin's material can show the desktop behind it.
 //
 // Ownership: the window and the content controller live as long as this controller; the content
 // controller goes first (it stops the preview before the window's widgets go). Main thread only.
