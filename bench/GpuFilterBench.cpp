@@ -6,7 +6,10 @@
 //    copied: box blur vs boxblur=4:1, sketch vs edgedetect, gamma vs lutrgb, colour invert vs
 //    negate, sepia and RGB gains vs colorchannelmixer, grayscale vs hue=s=0. Prints both wall
 //    times and the ratio (ours / ffmpeg).
-// 2. The time of one 1080p frame through each stage on the processing queue (the preview's cost).
+// 2. The time of one 1080p frame through each stage on the processing queue: full size (the
+//    preview's cost), stretched to 1280x720 as RGBA, and stretched as the encoder's 4:2:0 planes
+//    (what the stage makes for a writer alone); then the encoder thread's own conversion of a
+//    1280x720 RGBA picture, which the planes spare it.
 //
 // Needs an X display with GLX (xvfb-run). Options: --seconds N (clip length, default 20),
 // --only NAME (one stage), --skip-encode (only the per-frame times of step 2).
@@ -26,6 +29,7 @@
 #include "platform/gpu/RGBFilter.h"
 #include "platform/gpu/SepiaFilter.h"
 #include "platform/gpu/SketchFilter.h"
+#include "platform/media/RgbaToYuv.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -100,13 +104,32 @@ public:
     void endProcessing() override {}
 };
 
-// One 1080p frame through the stage on the processing queue, GL work finished, averaged; with
-// `stretched`, drawn for a target that takes it stretched to 1280x720 (the export's cost).
-double frameMilliseconds(ProcessingQueue& queue, FilterStage& stage, const QImage& picture, bool stretched)
+// The same, taking the frames as an encoder's planes, as a writer alone does.
+class PlanesSink final : public ImageConsumer {
+public:
+    ~PlanesSink() override { detachFromAllOutputs(); }
+    void newFrame(const GpuFramePtr&) override {}
+    QSize stretchedFrameSize(QSize) const override { return {1280, 720}; }
+    bool takesYuv420(QSize size, platform::media::YuvMatrix* matrix) const override
+    {
+        *matrix = platform::media::YuvMatrix::Bt709;
+        return size == QSize(1280, 720);
+    }
+    void endProcessing() override {}
+};
+
+enum class Drawn { FullSize, Stretched, AsPlanes };
+
+// One 1080p frame through the stage on the processing queue, GL work finished, averaged; drawn
+// full size, or for a target that takes it stretched to 1280x720 (as RGBA or as planes).
+double frameMilliseconds(ProcessingQueue& queue, FilterStage& stage, const QImage& picture, Drawn drawn)
 {
     StretchedSink sink;
-    if (stretched)
+    PlanesSink planes;
+    if (drawn == Drawn::Stretched)
         stage.addTarget(&sink);
+    if (drawn == Drawn::AsPlanes)
+        stage.addTarget(&planes);
     double ms = 0;
     queue.runSync([&] {
         GpuFramePtr frame = uploadFrame(queue, picture, platform::media::MediaTime::zero());
@@ -122,8 +145,7 @@ double frameMilliseconds(ProcessingQueue& queue, FilterStage& stage, const QImag
         }
         ms = double(timer.nsecsElapsed()) / 1e6 / rounds;
     });
-    if (stretched)
-        stage.removeTarget(&sink);
+    stage.removeAllTargets();
     return ms;
 }
 
@@ -142,7 +164,8 @@ int main(int argc, char** argv)
     if (!queue.hasContext())
         return 1;
 
-    out << "1080p frame through each stage (ms, GL finished): for the preview, and stretched to 1280x720 for an export\n";
+    out << "1080p frame through each stage (ms, GL finished): for the preview, stretched to 1280x720 for an export, "
+           "and stretched as the encoder's planes\n";
     QImage picture(1920, 1080, QImage::Format_RGBA8888);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
@@ -151,8 +174,27 @@ int main(int argc, char** argv)
         if (!only.isEmpty() && s.name != only)
             continue;
         auto stage = s.make(queue);
-        out << QStringLiteral("  %1 %2 %3\n").arg(s.name, -12).arg(frameMilliseconds(queue, *stage, picture, false), 7, 'f', 2)
-                   .arg(frameMilliseconds(queue, *stage, picture, true), 7, 'f', 2) << Qt::flush;
+        out << QStringLiteral("  %1 %2 %3 %4\n").arg(s.name, -12)
+                   .arg(frameMilliseconds(queue, *stage, picture, Drawn::FullSize), 7, 'f', 2)
+                   .arg(frameMilliseconds(queue, *stage, picture, Drawn::Stretched), 7, 'f', 2)
+                   .arg(frameMilliseconds(queue, *stage, picture, Drawn::AsPlanes), 7, 'f', 2) << Qt::flush;
+    }
+    {
+        const QImage rgba = picture.scaled(1280, 720);
+        platform::media::FramePtr yuv = platform::media::makeFrame();
+        yuv->format = AV_PIX_FMT_YUV420P;
+        yuv->width = 1280;
+        yuv->height = 720;
+        if (av_frame_get_buffer(yuv.get(), 0) < 0)
+            return 1;
+        const int rounds = 20;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < rounds; ++i)
+            platform::media::convertRgbaToYuv420(rgba.constBits(), int(rgba.bytesPerLine()), 1280, 720,
+                                                 platform::media::YuvMatrix::Bt709, yuv.get());
+        out << QStringLiteral("1280x720 RGBA to 4:2:0 on the encoder's thread (ms): %1\n")
+                   .arg(double(timer.nsecsElapsed()) / 1e6 / rounds, 0, 'f', 2) << Qt::flush;
     }
     if (!encode)
         return 0;

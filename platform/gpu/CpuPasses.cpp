@@ -3,6 +3,7 @@
 #include "platform/gpu/RowPool.h"
 #include "platform/media/ImageBuffers.h"
 #include "platform/media/ProcessorClones.h"
+#include "platform/media/RgbaToYuv.h"
 
 #include <algorithm>
 #include <array>
@@ -448,6 +449,34 @@ QImage renderCpuPass(const CpuPass& pass, const QImage& input, RowPool& pool, me
     return output;
 }
 
+namespace {
+// The rows of a stretched result, made one after another by one thread.
+class StretchedRowMaker {
+public:
+    StretchedRowMaker(const CpuPass* pass, const QImage& input, const StretchAxis& across, const StretchAxis& down)
+        : m_rows(pass, input), m_across(across), m_down(down), m_mixed(size_t(4 * input.width())),
+          m_inputBytes(4 * input.width())
+    {
+    }
+    void make(int y, uint8_t* out)
+    {
+        const int r0 = m_down.first[size_t(y)], r1 = m_down.second[size_t(y)];
+        const uint8_t* top = m_rows.resultRow(r0, r1);
+        const uint8_t* bottom = m_rows.resultRow(r1, r0);
+        mixRows(top, bottom, m_down.weight[size_t(y)], m_mixed.data(), m_inputBytes);
+        mixAcross(m_mixed.data(), m_across.first.data(), m_across.second.data(), m_across.weight.data(), out,
+                  int(m_across.first.size()));
+    }
+
+private:
+    StretchRows m_rows;
+    const StretchAxis& m_across;
+    const StretchAxis& m_down;
+    std::vector<float> m_mixed;
+    int m_inputBytes;
+};
+} // namespace
+
 void renderCpuPassStretched(const CpuPass* pass, const QImage& input, QSize outputSize, uint8_t* out,
                             qsizetype outStride, RowPool& pool)
 {
@@ -456,17 +485,40 @@ void renderCpuPassStretched(const CpuPass* pass, const QImage& input, QSize outp
     const StretchAxis across = stretchAxis(input.width(), outputSize.width());
     const StretchAxis down = stretchAxis(input.height(), outputSize.height());
     pool.run(outputSize.height(), [&](int begin, int end) {
-        StretchRows rows(pass, input);
-        std::vector<float> mixed(size_t(4 * input.width()));
-        for (int y = begin; y < end; ++y) {
-            const int r0 = down.first[size_t(y)], r1 = down.second[size_t(y)];
-            const uint8_t* top = rows.resultRow(r0, r1);
-            const uint8_t* bottom = rows.resultRow(r1, r0);
-            mixRows(top, bottom, down.weight[size_t(y)], mixed.data(), 4 * input.width());
-            mixAcross(mixed.data(), across.first.data(), across.second.data(), across.weight.data(),
-                      out + y * outStride, outputSize.width());
+        StretchedRowMaker maker(pass, input, across, down);
+        for (int y = begin; y < end; ++y)
+            maker.make(y, out + y * outStride);
+    });
+}
+
+bool renderCpuPassStretchedToYuv420(const CpuPass* pass, const QImage& input, AVFrame* yuv, media::YuvMatrix matrix,
+                                    RowPool& pool)
+{
+    if (input.isNull() || !yuv || yuv->format != AV_PIX_FMT_YUV420P || yuv->width <= 0 || yuv->height <= 0
+        || yuv->width % 2 || yuv->height % 2)
+        return false;
+    const int width = yuv->width;
+    const StretchAxis across = stretchAxis(input.width(), width);
+    const StretchAxis down = stretchAxis(input.height(), yuv->height);
+    const media::RgbaToYuv420Rows converter(matrix);
+    // Bands of row pairs: each pair's two stretched rows stay in the thread's own memory and only
+    // the planes are written.
+    pool.run(yuv->height / 2, [&](int begin, int end) {
+        StretchedRowMaker maker(pass, input, across, down);
+        std::vector<uint8_t> rgba(size_t(8 * width));
+        uint8_t* top = rgba.data();
+        uint8_t* bottom = top + 4 * width;
+        for (int pair = begin; pair < end; ++pair) {
+            const int y = 2 * pair;
+            maker.make(y, top);
+            maker.make(y + 1, bottom);
+            converter.convert(top, bottom, width, yuv->data[0] + ptrdiff_t(y) * yuv->linesize[0],
+                              yuv->data[0] + ptrdiff_t(y + 1) * yuv->linesize[0],
+                              yuv->data[1] + ptrdiff_t(pair) * yuv->linesize[1],
+                              yuv->data[2] + ptrdiff_t(pair) * yuv->linesize[2]);
         }
     });
+    return true;
 }
 
 QImage renderCpuPassStretched(const CpuPass* pass, const QImage& input, QSize outputSize, RowPool& pool,

@@ -14,6 +14,8 @@
 // share the rows out over the pool they are given and return when the picture is done.
 
 #include "platform/gpu/ShaderPass.h"
+#include "platform/media/FFmpeg.h"
+#include "platform/media/FrameConverter.h"
 
 #include <QImage>
 #include <QString>
@@ -56,5 +58,10 @@ void renderCpuPassStretched(const CpuPass* pass, const QImage& input, QSize outp
                             qsizetype outStride, RowPool& pool);
 QImage renderCpuPassStretched(const CpuPass* pass, const QImage& input, QSize outputSize, RowPool& pool,
                               media::ImageBuffers& buffers);
+// The same stretched result over the size of yuv (an allocated AV_PIX_FMT_YUV420P frame, even
+// sides) written as the encoder's planes (RgbaToYuv's conversion with that matrix), without the
+// RGBA picture in between. False, nothing written, for a frame it cannot fill.
+bool renderCpuPassStretchedToYuv420(const CpuPass* pass, const QImage& input, AVFrame* yuv, media::YuvMatrix matrix,
+                                    RowPool& pool);
 
 } // namespace platform::gpu

@@ -109,28 +109,55 @@ void FilterStage::computeOnCpu(const GpuFramePtr& frame)
 {
     const UniformValues common = settings();
     const QSize stretchedSize = stretchedTargetSize(frame->shownSize());
+    media::YuvMatrix matrix{};
+    // Targets that would only turn the stretched result into an encoder's planes get the planes,
+    // made from the stretched rows as they come: the RGBA result is never written out.
+    const bool toPlanes = !stretchedSize.isEmpty() && targetsTakeYuv420(stretchedSize, &matrix);
     m_cpuImages.resize(m_passSpecs.size());
     QImage current = frame->image;
+    media::FramePtr planes;
     for (size_t i = 0; i < m_passSpecs.size() && !current.isNull(); ++i) {
         const std::unique_ptr<CpuPass> pass = makeCpuPass(m_passSpecs[i].shader, uniformsOfPass(common, i));
         if (!pass) {
             systemLog(platform::logGpu(), QStringLiteral("Filter stage: no CPU pass for the shader %1").arg(m_passSpecs[i].shader));
             return;
         }
-        const bool stretch = i + 1 == m_passSpecs.size() && !stretchedSize.isEmpty() && stretchedSize != current.size();
+        const bool last = i + 1 == m_passSpecs.size();
+        if (last && toPlanes) {
+            planes = m_cpuPlanes.take(stretchedSize.width(), stretchedSize.height());
+            if (planes && !renderCpuPassStretchedToYuv420(pass.get(), current, planes.get(), matrix, queue().rowPool()))
+                planes.reset();
+            current = QImage();
+            break;
+        }
+        const bool stretch = last && !stretchedSize.isEmpty() && stretchedSize != current.size();
         current = stretch ? renderCpuPassStretched(pass.get(), current, stretchedSize, queue().rowPool(), m_cpuImages[i])
                           : renderCpuPass(*pass, current, queue().rowPool(), m_cpuImages[i]);
     }
-    if (current.isNull()) {
+    if (current.isNull() && !planes) {
         systemLog(platform::logGpu(), QStringLiteral("Filter stage: no memory for the frame at %1 s").arg(frame->presentationTime.seconds()));
         return;
     }
     auto output = std::make_shared<GpuFrame>();
-    output->size = current.size();
-    output->pictureSize = current.size() == frame->size ? QSize() : frame->shownSize();
+    output->size = planes ? stretchedSize : current.size();
+    output->pictureSize = output->size == frame->size ? QSize() : frame->shownSize();
     output->presentationTime = frame->presentationTime;
     output->image = std::move(current);
+    output->yuv = std::move(planes);
     deliverFrame(output);
+}
+
+bool FilterStage::targetsTakeYuv420(QSize size, media::YuvMatrix* matrix) const
+{
+    bool any = false;
+    for (const ImageConsumer* target : targets()) {
+        media::YuvMatrix its{};
+        if (!target->takesYuv420(size, &its) || (any && its != *matrix))
+            return false;
+        *matrix = its;
+        any = true;
+    }
+    return any;
 }
 
 QSize FilterStage::stretchedTargetSize(QSize frameSize) const

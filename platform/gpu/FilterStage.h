@@ -16,7 +16,9 @@
 // choice and get the stretched frames too, which keep the picture's shape in their pictureSize.
 //
 // On a queue that computes on the CPU (frames in memory) the same passes run as CpuPasses, their
-// rows shared out over the queue's row pool; there every last pass can be drawn stretched.
+// rows shared out over the queue's row pool; there every last pass can be drawn stretched, and
+// where every target takes the stretched frames as an encoder's 4:2:0 planes
+// (ImageConsumer::takesYuv420: a writer alone) the last pass writes those planes straight away.
 //
 // End of processing: a stage passes the signal on to its own targets only the first time in its
 // life that it receives one, and ignores every later one.
@@ -63,12 +65,16 @@ private:
     UniformValues uniformsOfPass(const UniformValues& common, size_t pass) const;
     void computeOnCpu(const GpuFramePtr& frame);   // processing queue only
     QSize stretchedTargetSize(QSize frameSize) const;   // processing queue only
+    // True when there are targets and each takes frames of that size as 4:2:0 planes with one
+    // matrix, which it sets. Processing queue only.
+    bool targetsTakeYuv420(QSize size, media::YuvMatrix* matrix) const;
     void ensurePasses();   // processing queue only
 
     std::vector<Pass> m_passSpecs;
     std::vector<std::unique_ptr<ShaderPass>> m_passes;   // processing queue only
     std::unique_ptr<ShaderPass> m_stretchedLastPass;      // processing queue only
     std::vector<media::ImageBuffers> m_cpuImages;         // processing queue only: one per pass
+    media::Yuv420Buffers m_cpuPlanes;                      // processing queue only
     mutable std::mutex m_settingsMutex;
     UniformValues m_settings;
     std::atomic<bool> m_endPassedOn{false};

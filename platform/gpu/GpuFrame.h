@@ -1,7 +1,9 @@
 #pragma once
 // A frame inside the GPU pipeline: an RGBA8 texture with its framebuffer, the frame's size and its
 // presentation time. On a queue whose stages compute on the CPU (ProcessingQueue::computesOnCpu)
-// a frame is an RGBA8888 image in memory instead, and its texture and framebuffer are 0. Frames cross threads as shared handles; once handed to a target a frame is
+// a frame is an RGBA8888 image in memory instead, and its texture and framebuffer are 0; a frame
+// made for targets that all encode it (ImageConsumer::takesYuv420) holds the encoder's 4:2:0
+// planes instead of the image. Frames cross threads as shared handles; once handed to a target a frame is
 // never written again (a stage renders into a new frame). The texture goes back to the pool of its
 // processing queue when the last handle is released, on whatever thread that happens.
 //
@@ -9,6 +11,7 @@
 // QImage and read back with glReadPixels keeps its orientation. Textures sample bilinearly and
 // clamp to the edge pixel.
 
+#include "platform/media/FFmpeg.h"
 #include "platform/media/MediaTime.h"
 
 #include <QImage>
@@ -27,7 +30,9 @@ struct GpuFrame {
     // for its targets (a view shows it at this shape); empty: size.
     QSize pictureSize;
     QSize shownSize() const { return pictureSize.isEmpty() ? size : pictureSize; }
-    bool inMemory() const { return !image.isNull(); }
+    // The frame as AV_PIX_FMT_YUV420P planes of exactly size, in place of the image; null otherwise.
+    media::FramePtr yuv;
+    bool inMemory() const { return !image.isNull() || yuv; }
 };
 
 using GpuFramePtr = std::shared_ptr<GpuFrame>;

@@ -18,6 +18,7 @@
 // - All edges change on the processing queue; every call here may be made from any thread.
 
 #include "platform/gpu/GpuFrame.h"
+#include "platform/media/FrameConverter.h"
 
 #include <mutex>
 #include <vector>
@@ -46,6 +47,15 @@ public:
     // shownSize()) returns true: an output may then hand it the frames it stretches for its
     // other targets. Processing queue.
     virtual bool takesAnyFrameSize() const { return false; }
+    // A consumer that turns in-memory frames of the given size into 4:2:0 planes (an encoder's
+    // input: limited range, RgbaToYuv's conversion) returns true and the matrix it converts with;
+    // an output that computes on the CPU may then hand it the planes (GpuFrame::yuv) in place of
+    // the image. Processing queue.
+    virtual bool takesYuv420(QSize frameSize, media::YuvMatrix* matrix) const
+    {
+        (void)frameSize, (void)matrix;
+        return false;
+    }
     // The end of processing; see the contract above for the thread.
     virtual void endProcessing() = 0;
 

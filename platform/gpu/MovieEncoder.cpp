@@ -143,13 +143,13 @@ void MovieEncoder::setAudioFormat(const AVCodecParameters* parameters, AVRationa
     m_audioTranscoder = std::move(transcoder);
 }
 
-void MovieEncoder::appendVideo(media::FramePtr rgba, MediaTime presentationTime)
+void MovieEncoder::appendVideo(media::FramePtr picture, MediaTime presentationTime)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_finishing)
             return;
-        m_items.push_back(Item{std::move(rgba), presentationTime, nullptr});
+        m_items.push_back(Item{std::move(picture), presentationTime, nullptr});
         ++m_pendingVideo;
     }
     m_wake.notify_one();
@@ -290,8 +290,7 @@ bool MovieEncoder::startFile(AVRational frameRate)
     m_video->framerate = frameRate.num > 0 && frameRate.den > 0 ? frameRate : AVRational{30, 1};
     m_video->thread_count = 0;   // libx264's own automatic threads, as its defaults have them
     // Tagged with the matrix the pictures are converted with (the same choice the decoder makes).
-    m_matrix = media::defaultYuvMatrix(m_frameSize.height());
-    const bool hd = m_matrix == media::YuvMatrix::Bt709;
+    const bool hd = yuvMatrix() == media::YuvMatrix::Bt709;
     m_video->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
     m_video->color_primaries = hd ? AVCOL_PRI_BT709 : AVCOL_PRI_SMPTE170M;
     m_video->color_trc = hd ? AVCOL_TRC_BT709 : AVCOL_TRC_SMPTE170M;
@@ -366,7 +365,7 @@ bool MovieEncoder::startFile(AVRational frameRate)
     return true;
 }
 
-void MovieEncoder::encodePicture(const AVFrame* rgba, MediaTime time)
+void MovieEncoder::encodePicture(const AVFrame* picture, MediaTime time)
 {
     if (m_broken)
         return;
@@ -375,18 +374,30 @@ void MovieEncoder::encodePicture(const AVFrame* rgba, MediaTime time)
         systemLog(platform::logExport(), QStringLiteral("Movie writer: frame at %1 s left out, its time repeats").arg(time.seconds()));
         return;
     }
-    int rc = av_frame_make_writable(m_yuv.get());
-    if (rc < 0) {
-        fail(QStringLiteral("cannot reuse a picture"), rc);
-        return;
+    int rc = 0;
+    AVFrame* input = m_yuv.get();
+    media::FramePtr planes;
+    if (picture->format == AV_PIX_FMT_YUV420P) {
+        // Converted already: a new reference to the same planes carries this frame's time.
+        planes.reset(av_frame_clone(picture));
+        if (!planes || picture->width != m_frameSize.width() || picture->height != m_frameSize.height()) {
+            systemLog(platform::logExport(), QStringLiteral("Movie writer: the frame at %1 s could not be taken").arg(time.seconds()));
+            return;
+        }
+        input = planes.get();
+    } else {
+        if ((rc = av_frame_make_writable(m_yuv.get())) < 0) {
+            fail(QStringLiteral("cannot reuse a picture"), rc);
+            return;
+        }
+        if (!media::convertRgbaToYuv420(picture->data[0], picture->linesize[0], picture->width, picture->height,
+                                        yuvMatrix(), m_yuv.get())) {
+            systemLog(platform::logExport(), QStringLiteral("Movie writer: the frame at %1 s could not be converted").arg(time.seconds()));
+            return;
+        }
     }
-    if (!media::convertRgbaToYuv420(rgba->data[0], rgba->linesize[0], rgba->width, rgba->height, m_matrix,
-                                    m_yuv.get())) {
-        systemLog(platform::logExport(), QStringLiteral("Movie writer: the frame at %1 s could not be converted").arg(time.seconds()));
-        return;
-    }
-    m_yuv->pts = pts;
-    if ((rc = avcodec_send_frame(m_video.get(), m_yuv.get())) < 0) {
+    input->pts = pts;
+    if ((rc = avcodec_send_frame(m_video.get(), input)) < 0) {
         fail(QStringLiteral("cannot encode a frame"), rc);
         return;
     }

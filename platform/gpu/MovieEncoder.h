@@ -62,8 +62,12 @@ public:
     // before the first picture; later calls are ignored.
     void setAudioFormat(const AVCodecParameters* parameters, AVRational timeBase);
 
-    // A picture: an AVFrame in AV_PIX_FMT_RGBA of exactly frameSize().
-    void appendVideo(media::FramePtr rgba, media::MediaTime presentationTime);
+    // The matrix pictures are turned into the encoder's 4:2:0 with (and the file is tagged with).
+    media::YuvMatrix yuvMatrix() const { return media::defaultYuvMatrix(m_frameSize.height()); }
+
+    // A picture of exactly frameSize(): an AVFrame in AV_PIX_FMT_RGBA, or in AV_PIX_FMT_YUV420P
+    // already converted as RgbaToYuv does with yuvMatrix() (encoded as it is).
+    void appendVideo(media::FramePtr picture, media::MediaTime presentationTime);
     // A compressed audio packet in the time base given to setAudioFormat.
     void appendAudio(media::PacketPtr packet);
 
@@ -84,7 +88,7 @@ private:
     void handleVideo(media::FramePtr picture, media::MediaTime time);
     void handleAudio(media::PacketPtr packet);
     bool startFile(AVRational frameRate);   // opens the encoder and writes the header
-    void encodePicture(const AVFrame* rgba, media::MediaTime time);
+    void encodePicture(const AVFrame* picture, media::MediaTime time);
     void drainEncoder();
     void writeAudio(media::PacketPtr packet);
     void queueAudioForFile(media::PacketPtr packet);   // before the header: held; after: written
@@ -115,7 +119,6 @@ private:
     // Encoder thread only.
     media::OutputFormatPtr m_output;
     media::CodecContextPtr m_video;
-    media::YuvMatrix m_matrix = media::YuvMatrix::Bt709;
     media::FramePtr m_yuv;
     AVStream* m_videoStream = nullptr;
     AVStream* m_audioStream = nullptr;

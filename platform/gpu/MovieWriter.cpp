@@ -192,6 +192,7 @@ void MovieWriter::end(Ending ending)
     m_queue.runSync([this] {
         m_scalePass.reset();
         m_stretchedImages = {};
+        m_stretchedPlanes = {};
     });
     m_readback->runSync([this] {
         if (QOpenGLExtraFunctions* f = m_readback->gl())
@@ -243,7 +244,36 @@ void MovieWriter::newFrame(const GpuFramePtr& frame)
     });
 }
 
+bool MovieWriter::takesYuv420(QSize frameSize, media::YuvMatrix* matrix) const
+{
+    if (frameSize != m_frameSize)
+        return false;
+    *matrix = m_encoder->yuvMatrix();
+    return true;
+}
+
 void MovieWriter::writeFromMemory(const GpuFrame& frame)
+{
+    media::FramePtr picture;
+    if (frame.yuv) {
+        if (frame.size == m_frameSize)
+            picture.reset(av_frame_clone(frame.yuv.get()));
+    } else if (fittedSize(frame.shownSize()) == m_frameSize && frame.size != m_frameSize) {
+        picture = m_stretchedPlanes.take(m_frameSize.width(), m_frameSize.height());
+        if (picture && !renderCpuPassStretchedToYuv420(nullptr, frame.image, picture.get(), m_encoder->yuvMatrix(),
+                                                       m_queue.rowPool()))
+            picture.reset();
+    } else {
+        picture = rgbaPicture(frame);
+    }
+    if (!picture) {
+        systemLog(platform::logExport(), QStringLiteral("Movie writer: no memory for the frame at %1 s").arg(frame.presentationTime.seconds()));
+        return;
+    }
+    m_encoder->appendVideo(std::move(picture), frame.presentationTime);
+}
+
+media::FramePtr MovieWriter::rgbaPicture(const GpuFrame& frame)
 {
     const QSize fitted = fittedSize(frame.shownSize());
     QImage image = frame.size == fitted
@@ -252,25 +282,22 @@ void MovieWriter::writeFromMemory(const GpuFrame& frame)
     if (!image.isNull() && fitted != m_frameSize)
         image = centredOnBlack(image);
     media::FramePtr picture = media::makeFrame();
-    if (!image.isNull() && picture) {
-        // The encoder reads the image's own pixels; the buffer keeps a copy of the handle alive.
-        auto held = std::make_unique<QImage>(image);
-        picture->buf[0] = av_buffer_create(const_cast<uint8_t*>(image.constBits()), size_t(image.sizeInBytes()),
-                                           [](void* handle, uint8_t*) { delete static_cast<QImage*>(handle); },
-                                           held.get(), AV_BUFFER_FLAG_READONLY);
-        if (picture->buf[0])
-            held.release();
-    }
-    if (!picture || !picture->buf[0]) {
-        systemLog(platform::logExport(), QStringLiteral("Movie writer: no memory for the frame at %1 s").arg(frame.presentationTime.seconds()));
-        return;
-    }
+    if (image.isNull() || !picture)
+        return nullptr;
+    // The encoder reads the image's own pixels; the buffer keeps a copy of the handle alive.
+    auto held = std::make_unique<QImage>(image);
+    picture->buf[0] = av_buffer_create(const_cast<uint8_t*>(image.constBits()), size_t(image.sizeInBytes()),
+                                       [](void* handle, uint8_t*) { delete static_cast<QImage*>(handle); },
+                                       held.get(), AV_BUFFER_FLAG_READONLY);
+    if (!picture->buf[0])
+        return nullptr;
+    held.release();
     picture->format = AV_PIX_FMT_RGBA;
     picture->width = m_frameSize.width();
     picture->height = m_frameSize.height();
     picture->data[0] = picture->buf[0]->data;
     picture->linesize[0] = int(image.bytesPerLine());
-    m_encoder->appendVideo(std::move(picture), frame.presentationTime);
+    return picture;
 }
 
 void MovieWriter::readBack(const GpuFramePtr& frame, void* fence, media::MediaTime time)

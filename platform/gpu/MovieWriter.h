@@ -11,7 +11,9 @@
 // this way the processing queue goes on with the next frame meanwhile.
 //
 // Frames in memory (a queue that computes on the CPU) are stretched on the CPU, if they are not of
-// the frame size already, and handed to the encoder as they are: no GL work at all.
+// the frame size already, and handed to the encoder as they are: no GL work at all. The writer
+// takes them as the encoder's 4:2:0 planes too (takesYuv420), and a picture it stretches to the
+// whole frame it writes as those planes straight away: the encoder then converts nothing.
 //
 // Life: made on the main thread, on a path and a frame size (the part file beside the path is
 // created at once; a failure is logged, kept in errorText() and the writer then drops everything)
@@ -97,6 +99,8 @@ public:
 
     void newFrame(const GpuFramePtr& frame) override;
     QSize stretchedFrameSize(QSize frameSize) const override { return fittedSize(frameSize); }
+    // Frames of the whole frame size, with the encoder's matrix.
+    bool takesYuv420(QSize frameSize, media::YuvMatrix* matrix) const override;
     // The size a picture of the given size is drawn at: as large as fits inside the frame size
     // with its aspect ratio kept, to even sides; the frame size itself for a picture of its shape.
     QSize fittedSize(QSize picture) const;
@@ -114,6 +118,7 @@ private:
     void readBack(const GpuFramePtr& frame, void* fence, media::MediaTime time);   // read-back queue
     media::FramePtr makePicture();                                                 // read-back queue
     void writeFromMemory(const GpuFrame& frame);                                   // processing queue
+    media::FramePtr rgbaPicture(const GpuFrame& frame);                            // processing queue
 
     ProcessingQueue& m_queue;
     const QSize m_frameSize;
@@ -136,6 +141,7 @@ private:
     // Processing queue only.
     std::unique_ptr<ShaderPass> m_scalePass;
     media::ImageBuffers m_stretchedImages;
+    media::Yuv420Buffers m_stretchedPlanes;
     // Read-back queue only: framebuffers are not shared between contexts, so the read-back
     // attaches each frame's texture to one of its own; pictures come from a pool of buffers.
     unsigned m_readFramebuffer = 0;

@@ -24,4 +24,17 @@ private:
     int m_width = 0, m_height = 0;
 };
 
+// The same for planar 4:2:0 pictures (AV_PIX_FMT_YUV420P, even sides): one pooled buffer holds
+// the three planes, rows padded to 64 bytes. The same rules as ImageBuffers.
+class Yuv420Buffers {
+public:
+    // A writable frame of that size (its pixels as last used); null when out of memory or the
+    // size is empty or odd.
+    FramePtr take(int width, int height);
+
+private:
+    BufferPoolPtr m_pool;
+    int m_width = 0, m_height = 0;
+};
+
 } // namespace platform::media

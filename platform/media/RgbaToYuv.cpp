@@ -81,15 +81,30 @@ bool convertRgbaToYuv420(const uint8_t* rgba, int rgbaStride, int width, int hei
     if (!rgba || !yuv || width <= 0 || height <= 0 || width % 2 || height % 2 || rgbaStride < 4 * width
         || yuv->format != AV_PIX_FMT_YUV420P || yuv->width != width || yuv->height != height || !yuv->data[0])
         return false;
-    const Weights w = weightsFor(matrix);
+    const RgbaToYuv420Rows rows(matrix);
     for (int y = 0; y < height; y += 2) {
         const uint8_t* top = rgba + ptrdiff_t(y) * rgbaStride;
-        convertRowPair(top, top + rgbaStride, width, w, yuv->data[0] + ptrdiff_t(y) * yuv->linesize[0],
-                       yuv->data[0] + ptrdiff_t(y + 1) * yuv->linesize[0],
-                       yuv->data[1] + ptrdiff_t(y / 2) * yuv->linesize[1],
-                       yuv->data[2] + ptrdiff_t(y / 2) * yuv->linesize[2]);
+        rows.convert(top, top + rgbaStride, width, yuv->data[0] + ptrdiff_t(y) * yuv->linesize[0],
+                     yuv->data[0] + ptrdiff_t(y + 1) * yuv->linesize[0],
+                     yuv->data[1] + ptrdiff_t(y / 2) * yuv->linesize[1],
+                     yuv->data[2] + ptrdiff_t(y / 2) * yuv->linesize[2]);
     }
     return true;
+}
+
+RgbaToYuv420Rows::RgbaToYuv420Rows(YuvMatrix matrix)
+{
+    const Weights w = weightsFor(matrix);
+    m_yr = w.yr, m_yg = w.yg, m_yb = w.yb;
+    m_ur = w.ur, m_ug = w.ug, m_ub = w.ub;
+    m_vr = w.vr, m_vg = w.vg, m_vb = w.vb;
+}
+
+void RgbaToYuv420Rows::convert(const uint8_t* top, const uint8_t* bottom, int width, uint8_t* yTop,
+                               uint8_t* yBottom, uint8_t* u, uint8_t* v) const
+{
+    const Weights w{m_yr, m_yg, m_yb, m_ur, m_ug, m_ub, m_vr, m_vg, m_vb};
+    convertRowPair(top, bottom, width, w, yTop, yBottom, u, v);
 }
 
 } // namespace platform::media

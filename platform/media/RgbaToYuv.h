@@ -15,4 +15,19 @@ namespace platform::media {
 bool convertRgbaToYuv420(const uint8_t* rgba, int rgbaStride, int width, int height, YuvMatrix matrix,
                          AVFrame* yuv);
 
+// The same conversion a pair of rows at a time, for a caller that makes its rows one by one (a
+// stretch that writes the encoder's planes as it goes): exactly the samples convertRgbaToYuv420
+// writes for those rows.
+class RgbaToYuv420Rows {
+public:
+    explicit RgbaToYuv420Rows(YuvMatrix matrix);
+    // Two rows of `width` RGBA pixels (width even) into two rows of luma and one of each chroma.
+    void convert(const uint8_t* top, const uint8_t* bottom, int width, uint8_t* yTop, uint8_t* yBottom,
+                 uint8_t* u, uint8_t* v) const;
+
+private:
+    // Fixed-point weights, 16 fractional bits (see RgbaToYuv.cpp).
+    int m_yr, m_yg, m_yb, m_ur, m_ug, m_ub, m_vr, m_vg, m_vb;
+};
+
 } // namespace platform::media

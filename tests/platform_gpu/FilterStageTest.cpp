@@ -5,6 +5,7 @@
 
 #include "platform/gpu/BoxBlurFilter.h"
 #include "platform/gpu/ColorInvertFilter.h"
+#include "platform/gpu/CpuPasses.h"
 #include "platform/gpu/FrameCapture.h"
 #include "platform/gpu/FrameUpload.h"
 #include "platform/gpu/GammaFilter.h"
@@ -12,8 +13,10 @@
 #include "platform/gpu/ImageInput.h"
 #include "platform/gpu/MonochromeFilter.h"
 #include "platform/gpu/RGBFilter.h"
+#include "platform/gpu/RowPool.h"
 #include "platform/gpu/SepiaFilter.h"
 #include "platform/gpu/SketchFilter.h"
+#include "platform/media/RgbaToYuv.h"
 
 #include <gtest/gtest.h>
 
@@ -543,6 +546,161 @@ TEST(FilterStageBackends, cpuAndGpuGiveTheSamePixels)
                     << "stretched to " << size.width() << "x" << size.height();
         }
     }
+}
+
+namespace {
+
+using platform::media::FramePtr;
+using platform::media::YuvMatrix;
+
+// A target that takes its frames stretched to a size as an encoder's planes, as a writer alone
+// does, and keeps the last (its planes, or its image where it got one).
+class PlanesCapture final : public ImageConsumer {
+public:
+    PlanesCapture(QSize size, YuvMatrix matrix) : m_size(size), m_matrix(matrix) {}
+    ~PlanesCapture() override { detachFromAllOutputs(); }
+    QSize stretchedFrameSize(QSize) const override { return m_size; }
+    bool takesYuv420(QSize size, YuvMatrix* matrix) const override
+    {
+        *matrix = m_matrix;
+        return size == m_size;
+    }
+    void newFrame(const GpuFramePtr& frame) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_planes.reset(frame->yuv ? av_frame_clone(frame->yuv.get()) : nullptr);
+        m_image = frame->image;
+    }
+    void endProcessing() override {}
+    FramePtr planes() const
+    {
+        std::lock_guard lock(m_mutex);
+        return FramePtr(m_planes ? av_frame_clone(m_planes.get()) : nullptr);
+    }
+    QImage image() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_image;
+    }
+
+private:
+    const QSize m_size;
+    const YuvMatrix m_matrix;
+    mutable std::mutex m_mutex;
+    FramePtr m_planes;
+    QImage m_image;
+};
+
+// A target that shows frames of any size, as a preview does.
+class AnySizeCapture final : public ImageConsumer {
+public:
+    ~AnySizeCapture() override { detachFromAllOutputs(); }
+    bool takesAnyFrameSize() const override { return true; }
+    void newFrame(const GpuFramePtr& frame) override { got = frame->image.isNull() ? "no image" : "image"; }
+    void endProcessing() override {}
+    std::atomic<const char*> got{"nothing"};
+};
+
+// The picture converted as an encoder's input is.
+FramePtr converted(const QImage& rgba, YuvMatrix matrix)
+{
+    FramePtr frame = platform::media::makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = rgba.width();
+    frame->height = rgba.height();
+    if (av_frame_get_buffer(frame.get(), 0) < 0
+        || !platform::media::convertRgbaToYuv420(rgba.constBits(), int(rgba.bytesPerLine()), rgba.width(),
+                                                 rgba.height(), matrix, frame.get()))
+        return nullptr;
+    return frame;
+}
+
+// The largest difference between two pictures' planes (255 where their sizes differ).
+int maxPlaneDifference(const AVFrame* a, const AVFrame* b)
+{
+    if (!a || !b || a->width != b->width || a->height != b->height)
+        return 255;
+    int most = 0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? a->width / 2 : a->width, h = plane ? a->height / 2 : a->height;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                most = std::max(most, std::abs(int(a->data[plane][y * a->linesize[plane] + x])
+                                               - int(b->data[plane][y * b->linesize[plane] + x])));
+    }
+    return most;
+}
+
+// Even sizes an encoder could take, below and above the picture's (2 x 2 at least).
+std::vector<QSize> evenSizesAround(QSize picture)
+{
+    auto even = [](int v) { return std::max(2, v & ~1); };
+    return {QSize(even(picture.width() * 2 / 3), even(picture.height() * 2 / 3)),
+            QSize(even(picture.width() * 5 / 3 + 2), even(picture.height() * 3 / 2 + 2))};
+}
+
+} // namespace
+
+// Where its only targets take the encoder's planes, a stage on the CPU writes its stretched
+// result straight as those planes: the same samples, exactly, as its stretched RGBA frames
+// converted; every stage and picture, down and up, both matrices. A writer's own stretch of an
+// unfiltered frame does the same.
+TEST(FilterStageBackends, encoderPlanesAreTheStretchedFramesConverted)
+{
+    ProcessingQueue& cpu = gputest::queueOn(FilterBackend::Cpu);
+    for (const YuvMatrix matrix : {YuvMatrix::Bt709, YuvMatrix::Bt601}) {
+        for (const auto& [stageName, make] : stageTable()) {
+            const auto stage = make(cpu);
+            for (const auto& [pictureName, picture] : pictureTable()) {
+                for (const QSize size : evenSizesAround(picture.size())) {
+                    SCOPED_TRACE(testing::Message() << stageName << " on " << pictureName << " to " << size.width()
+                                                    << "x" << size.height());
+                    const FramePtr expected = converted(runStretched(cpu, *stage, picture, size), matrix);
+                    ImageInput input(cpu);
+                    PlanesCapture capture(size, matrix);
+                    input.addTarget(stage.get());
+                    stage->addTarget(&capture);
+                    EXPECT_TRUE(input.processImage(picture));
+                    stage->removeAllTargets();
+                    const FramePtr planes = capture.planes();
+                    ASSERT_TRUE(planes);
+                    EXPECT_TRUE(capture.image().isNull());
+                    EXPECT_EQ(maxPlaneDifference(planes.get(), expected.get()), 0);
+                }
+            }
+        }
+        RowPool pool(3);
+        platform::media::ImageBuffers images;
+        platform::media::Yuv420Buffers planeBuffers;
+        for (const auto& [pictureName, picture] : pictureTable()) {
+            for (const QSize size : evenSizesAround(picture.size())) {
+                SCOPED_TRACE(testing::Message() << "no stage on " << pictureName);
+                const FramePtr expected = converted(renderCpuPassStretched(nullptr, picture, size, pool, images), matrix);
+                const FramePtr planes = planeBuffers.take(size.width(), size.height());
+                ASSERT_TRUE(planes);
+                ASSERT_TRUE(renderCpuPassStretchedToYuv420(nullptr, picture, planes.get(), matrix, pool));
+                EXPECT_EQ(maxPlaneDifference(planes.get(), expected.get()), 0);
+            }
+        }
+    }
+}
+
+// Beside a target that shows the frames, the stage hands both its RGBA frames, as before.
+TEST(FilterStageBackends, aViewBesideAnEncoderKeepsGettingImages)
+{
+    ProcessingQueue& cpu = gputest::queueOn(FilterBackend::Cpu);
+    SepiaFilter sepia(cpu);
+    ImageInput input(cpu);
+    PlanesCapture encoder(QSize(12, 8), YuvMatrix::Bt709);
+    AnySizeCapture view;
+    input.addTarget(&sepia);
+    sepia.addTarget(&encoder);
+    sepia.addTarget(&view);
+    ASSERT_TRUE(input.processImage(noise(QSize(30, 20), 3)));
+    sepia.removeAllTargets();
+    EXPECT_FALSE(encoder.planes());
+    EXPECT_EQ(encoder.image().size(), QSize(12, 8));
+    EXPECT_STREQ(view.got.load(), "image");
 }
 
 // The CPU is taken under a software renderer, the GPU under a hardware one; the environment
