@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -245,64 +246,56 @@ void mixAcross(const float* __restrict row, const int* __restrict first, const i
 #endif
 }
 
-class InvertPass final : public CpuPass {
+// A pass whose output pixel is a function of its input pixel.
+class PixelPass : public CpuPass {
 public:
-    void row(const QImage& input, int y, uint8_t* out) const override { invertRow(input.constScanLine(y), out, input.width()); }
+    void row(const QImage& input, int y, uint8_t* out) const final { pixels(input.constScanLine(y), input.width(), out); }
+    bool perPixel() const final { return true; }
 };
 
-class LuminancePass final : public CpuPass {
+class InvertPass final : public PixelPass {
 public:
-    void row(const QImage& input, int y, uint8_t* out) const override
-    {
-        luminanceRow(input.constScanLine(y), out, input.width());
-    }
+    void pixels(const uint8_t* in, int width, uint8_t* out) const override { invertRow(in, out, width); }
 };
 
-class RgbPass final : public CpuPass {
+class LuminancePass final : public PixelPass {
+public:
+    void pixels(const uint8_t* in, int width, uint8_t* out) const override { luminanceRow(in, out, width); }
+};
+
+class RgbPass final : public PixelPass {
 public:
     explicit RgbPass(RgbSettings s) : m_settings(s) {}
-    void row(const QImage& input, int y, uint8_t* out) const override
-    {
-        rgbRow(input.constScanLine(y), out, input.width(), m_settings);
-    }
+    void pixels(const uint8_t* in, int width, uint8_t* out) const override { rgbRow(in, out, width, m_settings); }
 private:
     RgbSettings m_settings;
 };
 
-class SepiaPass final : public CpuPass {
+class SepiaPass final : public PixelPass {
 public:
     explicit SepiaPass(SepiaSettings s) : m_settings(s) {}
-    void row(const QImage& input, int y, uint8_t* out) const override
-    {
-        sepiaRow(input.constScanLine(y), out, input.width(), m_settings);
-    }
+    void pixels(const uint8_t* in, int width, uint8_t* out) const override { sepiaRow(in, out, width, m_settings); }
 private:
     SepiaSettings m_settings;
 };
 
-class MonochromePass final : public CpuPass {
+class MonochromePass final : public PixelPass {
 public:
     explicit MonochromePass(MonochromeSettings s) : m_settings(s) {}
-    void row(const QImage& input, int y, uint8_t* out) const override
-    {
-        monochromeRow(input.constScanLine(y), out, input.width(), m_settings);
-    }
+    void pixels(const uint8_t* in, int width, uint8_t* out) const override { monochromeRow(in, out, width, m_settings); }
 private:
     MonochromeSettings m_settings;
 };
 
 // A function of each channel alone, through a table of its 256 values.
-class GammaPass final : public CpuPass {
+class GammaPass final : public PixelPass {
 public:
     explicit GammaPass(float gamma)
     {
         for (int c = 0; c < 256; ++c)
             m_table[size_t(c)] = uint8_t(stored(std::pow(float(c) * kToUnit, gamma)));
     }
-    void row(const QImage& input, int y, uint8_t* out) const override
-    {
-        tableRow(input.constScanLine(y), out, input.width(), m_table);
-    }
+    void pixels(const uint8_t* in, int width, uint8_t* out) const override { tableRow(in, out, width, m_table); }
 private:
     std::array<uint8_t, 256> m_table{};
 };
@@ -358,38 +351,78 @@ private:
 };
 
 // One output row band of a stretch: the rows of the pass's result it weighs, made on demand; two
-// are kept, since consecutive output rows share them.
+// are kept, since consecutive output rows share them. The input is a picture, or a decoded 4:2:0
+// frame whose rows are converted a pair at a time into memory of the band's own (two pairs kept).
 class StretchRows {
 public:
-    StretchRows(const CpuPass* pass, const QImage& input) : m_pass(pass), m_input(input)
+    StretchRows(const CpuPass* pass, const QImage& input) : m_pass(pass), m_input(&input), m_width(input.width())
     {
         if (pass)
             for (Slot& slot : m_slots)
-                slot.pixels.resize(size_t(4 * input.width()));
+                slot.pixels.resize(size_t(4 * m_width));
+    }
+    StretchRows(const CpuPass* pass, const AVFrame* decoded, media::RowPairConverter& converter)
+        : m_pass(pass), m_decoded(decoded), m_converter(&converter), m_width(decoded->width),
+          m_pairStride(FFALIGN(4 * decoded->width, 64))
+    {
+        if (pass)
+            for (Slot& slot : m_slots)
+                slot.pixels.resize(size_t(4 * m_width));
+        for (Slot& pair : m_pairs)
+            pair.pixels.resize(size_t(2 * m_pairStride));
     }
 
-    // Row r of the result; keep names a row not to evict.
+    // Row r of the result; keep names a row not to evict. Null when a decoded row cannot be had.
     const uint8_t* resultRow(int r, int keep)
     {
         if (!m_pass)
-            return m_input.constScanLine(r);
+            return inputRow(r, keep);
         for (Slot& slot : m_slots)
             if (slot.row == r)
                 return slot.pixels.data();
         Slot& slot = m_slots[0].row == keep ? m_slots[1] : m_slots[0];
+        if (m_decoded) {
+            const uint8_t* in = inputRow(r, keep);
+            if (!in)
+                return nullptr;
+            m_pass->pixels(in, m_width, slot.pixels.data());
+        } else {
+            m_pass->row(*m_input, r, slot.pixels.data());
+        }
         slot.row = r;
-        m_pass->row(m_input, r, slot.pixels.data());
         return slot.pixels.data();
     }
 
 private:
     struct Slot {
-        int row = -1;
+        int row = -1;   // for a pair: its first row
         std::vector<uint8_t> pixels;
     };
+
+    const uint8_t* inputRow(int r, int keep)
+    {
+        if (!m_decoded)
+            return m_input->constScanLine(r);
+        const int first = r & ~1;
+        for (Slot& pair : m_pairs)
+            if (pair.row == first)
+                return pair.pixels.data() + (r - first) * m_pairStride;
+        Slot& pair = m_pairs[0].row == (keep & ~1) ? m_pairs[1] : m_pairs[0];
+        pair.row = -1;
+        if (!m_converter->convert(m_decoded, first, pair.pixels.data(), m_pairStride))
+            return nullptr;
+        pair.row = first;
+        return pair.pixels.data() + (r - first) * m_pairStride;
+    }
+
     const CpuPass* m_pass;
-    const QImage& m_input;
+    const QImage* m_input = nullptr;
+    const AVFrame* m_decoded = nullptr;
+    media::RowPairConverter* m_converter = nullptr;
+    int m_width;
+    int m_pairStride = 0;
     Slot m_slots[2];
+    Slot m_pairs[2];
 };
 
 } // namespace
@@ -450,31 +483,72 @@ QImage renderCpuPass(const CpuPass& pass, const QImage& input, RowPool& pool, me
 }
 
 namespace {
-// The rows of a stretched result, made one after another by one thread.
+// The rows of a stretched result, made one after another by one thread from the rows it is given.
 class StretchedRowMaker {
 public:
-    StretchedRowMaker(const CpuPass* pass, const QImage& input, const StretchAxis& across, const StretchAxis& down)
-        : m_rows(pass, input), m_across(across), m_down(down), m_mixed(size_t(4 * input.width())),
-          m_inputBytes(4 * input.width())
+    StretchedRowMaker(StretchRows& rows, int inputWidth, const StretchAxis& across, const StretchAxis& down)
+        : m_rows(rows), m_across(across), m_down(down), m_mixed(size_t(4 * inputWidth)), m_inputBytes(4 * inputWidth)
     {
     }
-    void make(int y, uint8_t* out)
+    // False when a row of the input could not be had.
+    bool make(int y, uint8_t* out)
     {
         const int r0 = m_down.first[size_t(y)], r1 = m_down.second[size_t(y)];
         const uint8_t* top = m_rows.resultRow(r0, r1);
-        const uint8_t* bottom = m_rows.resultRow(r1, r0);
+        const uint8_t* bottom = top ? m_rows.resultRow(r1, r0) : nullptr;
+        if (!bottom)
+            return false;
         mixRows(top, bottom, m_down.weight[size_t(y)], m_mixed.data(), m_inputBytes);
         mixAcross(m_mixed.data(), m_across.first.data(), m_across.second.data(), m_across.weight.data(), out,
                   int(m_across.first.size()));
+        return true;
     }
 
 private:
-    StretchRows m_rows;
+    StretchRows& m_rows;
     const StretchAxis& m_across;
     const StretchAxis& m_down;
     std::vector<float> m_mixed;
     int m_inputBytes;
 };
+
+// The stretched rows a pair at a time, written as the encoder's planes; each band's two RGBA rows
+// stay in the thread's own memory. rowsOfBand makes a band's StretchRows.
+template <typename RowsOfBand>
+bool stretchToYuv420(QSize inputSize, AVFrame* yuv, media::YuvMatrix matrix, RowPool& pool, const RowsOfBand& rowsOfBand)
+{
+    const int width = yuv->width;
+    const StretchAxis across = stretchAxis(inputSize.width(), width);
+    const StretchAxis down = stretchAxis(inputSize.height(), yuv->height);
+    const media::RgbaToYuv420Rows converter(matrix);
+    std::atomic<bool> failed{false};
+    pool.run(yuv->height / 2, [&](int begin, int end) {
+        auto rows = rowsOfBand();
+        StretchedRowMaker maker(*rows, inputSize.width(), across, down);
+        std::vector<uint8_t> rgba(size_t(8 * width));
+        uint8_t* top = rgba.data();
+        uint8_t* bottom = top + 4 * width;
+        for (int pair = begin; pair < end; ++pair) {
+            const int y = 2 * pair;
+            if (!maker.make(y, top) || !maker.make(y + 1, bottom)) {
+                failed = true;
+                return;
+            }
+            converter.convert(top, bottom, width, yuv->data[0] + ptrdiff_t(y) * yuv->linesize[0],
+                              yuv->data[0] + ptrdiff_t(y + 1) * yuv->linesize[0],
+                              yuv->data[1] + ptrdiff_t(pair) * yuv->linesize[1],
+                              yuv->data[2] + ptrdiff_t(pair) * yuv->linesize[2]);
+        }
+    });
+    return !failed;
+}
+
+bool fillsYuv420(const AVFrame* yuv)
+{
+    return yuv && yuv->format == AV_PIX_FMT_YUV420P && yuv->width > 0 && yuv->height > 0 && yuv->width % 2 == 0
+        && yuv->height % 2 == 0;
+}
+
 } // namespace
 
 void renderCpuPassStretched(const CpuPass* pass, const QImage& input, QSize outputSize, uint8_t* out,
@@ -485,7 +559,8 @@ void renderCpuPassStretched(const CpuPass* pass, const QImage& input, QSize outp
     const StretchAxis across = stretchAxis(input.width(), outputSize.width());
     const StretchAxis down = stretchAxis(input.height(), outputSize.height());
     pool.run(outputSize.height(), [&](int begin, int end) {
-        StretchedRowMaker maker(pass, input, across, down);
+        StretchRows rows(pass, input);
+        StretchedRowMaker maker(rows, input.width(), across, down);
         for (int y = begin; y < end; ++y)
             maker.make(y, out + y * outStride);
     });
@@ -494,31 +569,21 @@ void renderCpuPassStretched(const CpuPass* pass, const QImage& input, QSize outp
 bool renderCpuPassStretchedToYuv420(const CpuPass* pass, const QImage& input, AVFrame* yuv, media::YuvMatrix matrix,
                                     RowPool& pool)
 {
-    if (input.isNull() || !yuv || yuv->format != AV_PIX_FMT_YUV420P || yuv->width <= 0 || yuv->height <= 0
-        || yuv->width % 2 || yuv->height % 2)
+    if (input.isNull() || !fillsYuv420(yuv))
         return false;
-    const int width = yuv->width;
-    const StretchAxis across = stretchAxis(input.width(), width);
-    const StretchAxis down = stretchAxis(input.height(), yuv->height);
-    const media::RgbaToYuv420Rows converter(matrix);
-    // Bands of row pairs: each pair's two stretched rows stay in the thread's own memory and only
-    // the planes are written.
-    pool.run(yuv->height / 2, [&](int begin, int end) {
-        StretchedRowMaker maker(pass, input, across, down);
-        std::vector<uint8_t> rgba(size_t(8 * width));
-        uint8_t* top = rgba.data();
-        uint8_t* bottom = top + 4 * width;
-        for (int pair = begin; pair < end; ++pair) {
-            const int y = 2 * pair;
-            maker.make(y, top);
-            maker.make(y + 1, bottom);
-            converter.convert(top, bottom, width, yuv->data[0] + ptrdiff_t(y) * yuv->linesize[0],
-                              yuv->data[0] + ptrdiff_t(y + 1) * yuv->linesize[0],
-                              yuv->data[1] + ptrdiff_t(pair) * yuv->linesize[1],
-                              yuv->data[2] + ptrdiff_t(pair) * yuv->linesize[2]);
-        }
+    return stretchToYuv420(input.size(), yuv, matrix, pool, [&] { return std::make_unique<StretchRows>(pass, input); });
+}
+
+bool renderDecodedStretchedToYuv420(const CpuPass* pass, const AVFrame* decoded, AVFrame* yuv, media::YuvMatrix matrix,
+                                    RowPool& pool)
+{
+    if ((pass && !pass->perPixel()) || !media::RowPairConverter::converts(decoded) || !fillsYuv420(yuv))
+        return false;
+    return stretchToYuv420(QSize(decoded->width, decoded->height), yuv, matrix, pool, [&] {
+        // The pool's threads live as long as the pool: each keeps its converter from frame to frame.
+        thread_local media::RowPairConverter converter;
+        return std::make_unique<StretchRows>(pass, decoded, converter);
     });
-    return true;
 }
 
 QImage renderCpuPassStretched(const CpuPass* pass, const QImage& input, QSize outputSize, RowPool& pool,

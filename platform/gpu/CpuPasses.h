@@ -36,6 +36,13 @@ public:
     virtual ~CpuPass() = default;
     // Row y of the pass's output (input.width() pixels, RGBA8) from the input picture.
     virtual void row(const QImage& input, int y, uint8_t* out) const = 0;
+    // A pass whose every output pixel comes from its own input pixel alone returns true, and then
+    // makes an output row straight from an input row of width pixels with pixels().
+    virtual bool perPixel() const { return false; }
+    virtual void pixels(const uint8_t* in, int width, uint8_t* out) const
+    {
+        (void)in, (void)width, (void)out;
+    }
 };
 
 // The pass of the shader of that name (as FilterStage names its passes), with the uniforms its
@@ -62,6 +69,12 @@ QImage renderCpuPassStretched(const CpuPass* pass, const QImage& input, QSize ou
 // sides) written as the encoder's planes (RgbaToYuv's conversion with that matrix), without the
 // RGBA picture in between. False, nothing written, for a frame it cannot fill.
 bool renderCpuPassStretchedToYuv420(const CpuPass* pass, const QImage& input, AVFrame* yuv, media::YuvMatrix matrix,
+                                    RowPool& pool);
+// The same from a decoder's 4:2:0 picture (media::RowPairConverter::converts) through a per-pixel
+// pass or none: exactly what the above makes of FrameConverter's RGBA picture of it, each thread
+// converting only the rows it weighs, into memory of its own. False, nothing written, for a pass
+// that is not per-pixel or frames it cannot take.
+bool renderDecodedStretchedToYuv420(const CpuPass* pass, const AVFrame* decoded, AVFrame* yuv, media::YuvMatrix matrix,
                                     RowPool& pool);
 
 } // namespace platform::gpu

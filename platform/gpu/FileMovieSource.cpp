@@ -9,6 +9,7 @@
 #include "platform/log/Log.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -100,6 +101,25 @@ void FileMovieSource::fail(const QString& reason)
     }
     if (m_failure)
         m_failure(reason);
+}
+
+bool FileMovieSource::targetsTakeDecodedFrames(QSize size) const
+{
+    const std::vector<ImageConsumer*> consumers = targets();
+    return !consumers.empty() && queue().computesOnCpu()
+        && std::all_of(consumers.begin(), consumers.end(), [size](const ImageConsumer* c) { return c->takesDecodedFrames(size); });
+}
+
+GpuFramePtr FileMovieSource::decodedFrame(media::FramePtr picture, MediaTime time)
+{
+    const QSize size(picture->width, picture->height);
+    if (!targetsTakeDecodedFrames(size))   // the targets changed since it was read
+        return uploadFrame(queue(), m_queueConverter.toRgba(picture.get()), time);
+    auto frame = std::make_shared<GpuFrame>();
+    frame->size = size;
+    frame->presentationTime = time;
+    frame->decoded = std::move(picture);
+    return frame;
 }
 
 template <typename Ready>
@@ -194,9 +214,14 @@ void FileMovieSource::run()
             const int64_t pts = decoded->best_effort_timestamp;
             const MediaTime time = pts == AV_NOPTS_VALUE
                 ? MediaTime::invalid() : MediaTime::make((pts - originPts) * videoTimeBase.num, videoTimeBase.den);
-            QImage image = media::turnedUpright(converter.toRgba(decoded.get()), rotation);
+            // Targets that take the decoder's pictures get them as they are (a clone refers to the
+            // same planes); the rest get them converted here.
+            auto picture = std::make_shared<media::FramePtr>();
+            if (rotation == 0 && m_targetsTakeDecoded && media::RowPairConverter::converts(decoded.get()))
+                picture->reset(av_frame_clone(decoded.get()));
+            QImage image = *picture ? QImage() : media::turnedUpright(converter.toRgba(decoded.get()), rotation);
             av_frame_unref(decoded.get());
-            if (image.isNull())
+            if (image.isNull() && !*picture)
                 continue;
             if (time.isNumeric() && durationSeconds > 0) {
                 const float read = (float(time.value) / float(time.timescale)) / durationSeconds;
@@ -216,12 +241,14 @@ void FileMovieSource::run()
             if (!waitUntil(videoReady))
                 return false;
             ++m_framesOnQueue;
-            queue().runAsync([this, image = std::move(image), time] {
+            queue().runAsync([this, image = std::move(image), picture, time, rotation] {
                 if (!m_stop) {
                     QElapsedTimer timer;
                     timer.start();
-                    if (GpuFramePtr frame = uploadFrame(queue(), image, time))
+                    if (GpuFramePtr frame = *picture ? decodedFrame(std::move(*picture), time) : uploadFrame(queue(), image, time)) {
                         deliverFrame(frame);
+                        m_targetsTakeDecoded = rotation == 0 && targetsTakeDecodedFrames(frame->size);
+                    }
                     reportFrameTime(double(timer.nsecsElapsed()) / 1e6);
                 }
                 --m_framesOnQueue;

@@ -4,6 +4,10 @@
 //
 // Reading runs on a thread of its own: demuxing, decoding (libavcodec's automatic threads) and the
 // conversion to RGBA (FrameConverter) happen there; the processing queue only uploads and filters.
+// Where every target takes the decoder's pictures as they are (ImageConsumer::takesDecodedFrames,
+// asked on the processing queue at each frame), the next frames go unconverted and the targets
+// convert only the rows they use; a picture whose targets have changed meanwhile is converted on
+// the processing queue.
 // With synchronized encoding the source reads its next frame or packet only when the writer's
 // matching input can take it, so no frame is dropped for lack of room. When every sample has been
 // read and handed on, the progress becomes exactly 1 and the targets get the end of processing on
@@ -25,6 +29,7 @@
 // signals nothing.
 
 #include "platform/gpu/MovieSource.h"
+#include "platform/media/FrameConverter.h"
 
 #include <QString>
 #include <QUrl>
@@ -67,6 +72,8 @@ private:
     bool waitUntil(Ready ready);
     void stopReading();
     void fail(const QString& reason);
+    bool targetsTakeDecodedFrames(QSize size) const;                              // processing queue
+    GpuFramePtr decodedFrame(media::FramePtr picture, media::MediaTime time);     // processing queue
 
     const QUrl m_url;
     std::weak_ptr<MovieWriter> m_audioTarget;
@@ -76,6 +83,8 @@ private:
     std::atomic<float> m_progress{0.0f};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_framesOnQueue{0};
+    std::atomic<bool> m_targetsTakeDecoded{false};   // as found at the last frame delivered
+    media::FrameConverter m_queueConverter;          // processing queue only
     mutable std::mutex m_waitMutex;
     QString m_errorText;
     std::condition_variable m_wake;

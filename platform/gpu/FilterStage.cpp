@@ -105,6 +105,16 @@ void FilterStage::newFrame(const GpuFramePtr& frame)
     }
 }
 
+bool FilterStage::takesDecodedFrames(QSize frameSize) const
+{
+    if (!queue().computesOnCpu() || m_passSpecs.size() != 1)
+        return false;
+    const std::unique_ptr<CpuPass> pass = makeCpuPass(m_passSpecs[0].shader, {});
+    const QSize stretchedSize = stretchedTargetSize(frameSize);
+    media::YuvMatrix matrix{};
+    return pass && pass->perPixel() && !stretchedSize.isEmpty() && targetsTakeYuv420(stretchedSize, &matrix);
+}
+
 void FilterStage::computeOnCpu(const GpuFramePtr& frame)
 {
     const UniformValues common = settings();
@@ -116,6 +126,20 @@ void FilterStage::computeOnCpu(const GpuFramePtr& frame)
     m_cpuImages.resize(m_passSpecs.size());
     QImage current = frame->image;
     media::FramePtr planes;
+    if (frame->decoded && toPlanes && m_passSpecs.size() == 1) {
+        // The decoded picture's rows converted as the pass uses them: no RGBA picture at all.
+        const std::unique_ptr<CpuPass> pass = makeCpuPass(m_passSpecs[0].shader, uniformsOfPass(common, 0));
+        if (pass && pass->perPixel()) {
+            planes = m_cpuPlanes.take(stretchedSize.width(), stretchedSize.height());
+            if (planes && !renderDecodedStretchedToYuv420(pass.get(), frame->decoded.get(), planes.get(), matrix,
+                                                          queue().rowPool()))
+                planes.reset();
+            deliverComputed(*frame, QImage(), std::move(planes), stretchedSize);
+            return;
+        }
+    }
+    if (frame->decoded)
+        current = m_decodedConverter.toRgba(frame->decoded.get());
     for (size_t i = 0; i < m_passSpecs.size() && !current.isNull(); ++i) {
         const std::unique_ptr<CpuPass> pass = makeCpuPass(m_passSpecs[i].shader, uniformsOfPass(common, i));
         if (!pass) {
@@ -134,15 +158,20 @@ void FilterStage::computeOnCpu(const GpuFramePtr& frame)
         current = stretch ? renderCpuPassStretched(pass.get(), current, stretchedSize, queue().rowPool(), m_cpuImages[i])
                           : renderCpuPass(*pass, current, queue().rowPool(), m_cpuImages[i]);
     }
-    if (current.isNull() && !planes) {
-        systemLog(platform::logGpu(), QStringLiteral("Filter stage: no memory for the frame at %1 s").arg(frame->presentationTime.seconds()));
+    deliverComputed(*frame, std::move(current), std::move(planes), stretchedSize);
+}
+
+void FilterStage::deliverComputed(const GpuFrame& frame, QImage image, media::FramePtr planes, QSize stretchedSize)
+{
+    if (image.isNull() && !planes) {
+        systemLog(platform::logGpu(), QStringLiteral("Filter stage: no memory for the frame at %1 s").arg(frame.presentationTime.seconds()));
         return;
     }
     auto output = std::make_shared<GpuFrame>();
-    output->size = planes ? stretchedSize : current.size();
-    output->pictureSize = output->size == frame->size ? QSize() : frame->shownSize();
-    output->presentationTime = frame->presentationTime;
-    output->image = std::move(current);
+    output->size = planes ? stretchedSize : image.size();
+    output->pictureSize = output->size == frame.size ? QSize() : frame.shownSize();
+    output->presentationTime = frame.presentationTime;
+    output->image = std::move(image);
     output->yuv = std::move(planes);
     deliverFrame(output);
 }

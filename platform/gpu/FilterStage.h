@@ -19,6 +19,9 @@
 // rows shared out over the queue's row pool; there every last pass can be drawn stretched, and
 // where every target takes the stretched frames as an encoder's 4:2:0 planes
 // (ImageConsumer::takesYuv420: a writer alone) the last pass writes those planes straight away.
+// A stage of one per-pixel pass that so writes planes takes a source's decoded pictures
+// (takesDecodedFrames) and converts each row as it uses it; any other decoded frame that reaches
+// it is converted whole first.
 //
 // End of processing: a stage passes the signal on to its own targets only the first time in its
 // life that it receives one, and ignores every later one.
@@ -39,6 +42,7 @@ public:
     ~FilterStage() override;
 
     void newFrame(const GpuFramePtr& frame) override;
+    bool takesDecodedFrames(QSize frameSize) const override;
     void endProcessing() override;
 
     // Builds the stage's programs and draws each once on a tiny frame, on the processing queue
@@ -64,6 +68,9 @@ private:
     UniformValues settings() const;
     UniformValues uniformsOfPass(const UniformValues& common, size_t pass) const;
     void computeOnCpu(const GpuFramePtr& frame);   // processing queue only
+    // The result of a frame (an image, or planes of stretchedSize) to the targets; logs a frame
+    // that has neither.
+    void deliverComputed(const GpuFrame& frame, QImage image, media::FramePtr planes, QSize stretchedSize);
     QSize stretchedTargetSize(QSize frameSize) const;   // processing queue only
     // True when there are targets and each takes frames of that size as 4:2:0 planes with one
     // matrix, which it sets. Processing queue only.
@@ -75,6 +82,7 @@ private:
     std::unique_ptr<ShaderPass> m_stretchedLastPass;      // processing queue only
     std::vector<media::ImageBuffers> m_cpuImages;         // processing queue only: one per pass
     media::Yuv420Buffers m_cpuPlanes;                      // processing queue only
+    media::FrameConverter m_decodedConverter;              // processing queue only
     mutable std::mutex m_settingsMutex;
     UniformValues m_settings;
     std::atomic<bool> m_endPassedOn{false};

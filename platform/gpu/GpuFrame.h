@@ -3,7 +3,8 @@
 // presentation time. On a queue whose stages compute on the CPU (ProcessingQueue::computesOnCpu)
 // a frame is an RGBA8888 image in memory instead, and its texture and framebuffer are 0; a frame
 // made for targets that all encode it (ImageConsumer::takesYuv420) holds the encoder's 4:2:0
-// planes instead of the image. Frames cross threads as shared handles; once handed to a target a frame is
+// planes instead of the image, and one a source hands to targets that all take the decoder's
+// pictures (ImageConsumer::takesDecodedFrames) holds the decoded picture. Frames cross threads as shared handles; once handed to a target a frame is
 // never written again (a stage renders into a new frame). The texture goes back to the pool of its
 // processing queue when the last handle is released, on whatever thread that happens.
 //
@@ -32,7 +33,9 @@ struct GpuFrame {
     QSize shownSize() const { return pictureSize.isEmpty() ? size : pictureSize; }
     // The frame as AV_PIX_FMT_YUV420P planes of exactly size, in place of the image; null otherwise.
     media::FramePtr yuv;
-    bool inMemory() const { return !image.isNull() || yuv; }
+    // The decoder's picture, not converted (media::RowPairConverter converts it); null otherwise.
+    media::FramePtr decoded;
+    bool inMemory() const { return !image.isNull() || yuv || decoded; }
 };
 
 using GpuFramePtr = std::shared_ptr<GpuFrame>;

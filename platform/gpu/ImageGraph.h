@@ -56,6 +56,14 @@ public:
         (void)frameSize, (void)matrix;
         return false;
     }
+    // A consumer that computes on the CPU and can take a source's decoded 4:2:0 pictures of that
+    // size as they are (GpuFrame::decoded), converting only the rows it uses, returns true; a
+    // source may then hand it those in place of RGBA images. Processing queue.
+    virtual bool takesDecodedFrames(QSize frameSize) const
+    {
+        (void)frameSize;
+        return false;
+    }
     // The end of processing; see the contract above for the thread.
     virtual void endProcessing() = 0;
 

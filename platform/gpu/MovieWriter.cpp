@@ -193,6 +193,7 @@ void MovieWriter::end(Ending ending)
         m_scalePass.reset();
         m_stretchedImages = {};
         m_stretchedPlanes = {};
+        m_decodedConverter = {};
     });
     m_readback->runSync([this] {
         if (QOpenGLExtraFunctions* f = m_readback->gl())
@@ -252,19 +253,33 @@ bool MovieWriter::takesYuv420(QSize frameSize, media::YuvMatrix* matrix) const
     return true;
 }
 
+bool MovieWriter::takesDecodedFrames(QSize frameSize) const
+{
+    return m_queue.computesOnCpu() && fittedSize(frameSize) == m_frameSize;
+}
+
 void MovieWriter::writeFromMemory(const GpuFrame& frame)
 {
     media::FramePtr picture;
     if (frame.yuv) {
         if (frame.size == m_frameSize)
             picture.reset(av_frame_clone(frame.yuv.get()));
+    } else if (frame.decoded) {
+        if (fittedSize(frame.size) == m_frameSize) {
+            picture = m_stretchedPlanes.take(m_frameSize.width(), m_frameSize.height());
+            if (picture && !renderDecodedStretchedToYuv420(nullptr, frame.decoded.get(), picture.get(),
+                                                           m_encoder->yuvMatrix(), m_queue.rowPool()))
+                picture.reset();
+        }
+        if (!picture)
+            picture = rgbaPicture(m_decodedConverter.toRgba(frame.decoded.get()), frame.shownSize());
     } else if (fittedSize(frame.shownSize()) == m_frameSize && frame.size != m_frameSize) {
         picture = m_stretchedPlanes.take(m_frameSize.width(), m_frameSize.height());
         if (picture && !renderCpuPassStretchedToYuv420(nullptr, frame.image, picture.get(), m_encoder->yuvMatrix(),
                                                        m_queue.rowPool()))
             picture.reset();
     } else {
-        picture = rgbaPicture(frame);
+        picture = rgbaPicture(frame.image, frame.shownSize());
     }
     if (!picture) {
         systemLog(platform::logExport(), QStringLiteral("Movie writer: no memory for the frame at %1 s").arg(frame.presentationTime.seconds()));
@@ -273,12 +288,12 @@ void MovieWriter::writeFromMemory(const GpuFrame& frame)
     m_encoder->appendVideo(std::move(picture), frame.presentationTime);
 }
 
-media::FramePtr MovieWriter::rgbaPicture(const GpuFrame& frame)
+media::FramePtr MovieWriter::rgbaPicture(const QImage& frameImage, QSize shownSize)
 {
-    const QSize fitted = fittedSize(frame.shownSize());
-    QImage image = frame.size == fitted
-        ? frame.image
-        : renderCpuPassStretched(nullptr, frame.image, fitted, m_queue.rowPool(), m_stretchedImages);
+    const QSize fitted = fittedSize(shownSize);
+    QImage image = frameImage.size() == fitted || frameImage.isNull()
+        ? frameImage
+        : renderCpuPassStretched(nullptr, frameImage, fitted, m_queue.rowPool(), m_stretchedImages);
     if (!image.isNull() && fitted != m_frameSize)
         image = centredOnBlack(image);
     media::FramePtr picture = media::makeFrame();

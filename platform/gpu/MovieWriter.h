@@ -13,7 +13,9 @@
 // Frames in memory (a queue that computes on the CPU) are stretched on the CPU, if they are not of
 // the frame size already, and handed to the encoder as they are: no GL work at all. The writer
 // takes them as the encoder's 4:2:0 planes too (takesYuv420), and a picture it stretches to the
-// whole frame it writes as those planes straight away: the encoder then converts nothing.
+// whole frame it writes as those planes straight away: the encoder then converts nothing. A
+// source's decoded pictures that fill the frame it takes as they are (takesDecodedFrames) and
+// converts each row as the stretch uses it.
 //
 // Life: made on the main thread, on a path and a frame size (the part file beside the path is
 // created at once; a failure is logged, kept in errorText() and the writer then drops everything)
@@ -101,6 +103,8 @@ public:
     QSize stretchedFrameSize(QSize frameSize) const override { return fittedSize(frameSize); }
     // Frames of the whole frame size, with the encoder's matrix.
     bool takesYuv420(QSize frameSize, media::YuvMatrix* matrix) const override;
+    // Decoded pictures that fill the whole frame (on a queue that computes on the CPU).
+    bool takesDecodedFrames(QSize frameSize) const override;
     // The size a picture of the given size is drawn at: as large as fits inside the frame size
     // with its aspect ratio kept, to even sides; the frame size itself for a picture of its shape.
     QSize fittedSize(QSize picture) const;
@@ -118,7 +122,8 @@ private:
     void readBack(const GpuFramePtr& frame, void* fence, media::MediaTime time);   // read-back queue
     media::FramePtr makePicture();                                                 // read-back queue
     void writeFromMemory(const GpuFrame& frame);                                   // processing queue
-    media::FramePtr rgbaPicture(const GpuFrame& frame);                            // processing queue
+    // A picture of that shown size fitted into the frame, for the encoder to convert.
+    media::FramePtr rgbaPicture(const QImage& image, QSize shownSize);             // processing queue
 
     ProcessingQueue& m_queue;
     const QSize m_frameSize;
@@ -142,6 +147,7 @@ private:
     std::unique_ptr<ShaderPass> m_scalePass;
     media::ImageBuffers m_stretchedImages;
     media::Yuv420Buffers m_stretchedPlanes;
+    media::FrameConverter m_decodedConverter;
     // Read-back queue only: framebuffers are not shared between contexts, so the read-back
     // attaches each frame's texture to one of its own; pictures come from a pool of buffers.
     unsigned m_readFramebuffer = 0;

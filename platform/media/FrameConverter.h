@@ -25,6 +25,23 @@ private:
     int m_width = 0, m_height = 0, m_format = -1, m_colorSpace = -1, m_range = -1;
 };
 
+// The rows of a 4:2:0 picture (AV_PIX_FMT_YUV420P, even height) converted a pair at a time, with
+// exactly the pixels FrameConverter gives the whole picture: for a caller that uses each row as
+// it comes (a filter pass over a decoded frame) instead of writing the whole RGBA picture out.
+// Not thread-safe: one per thread.
+class RowPairConverter {
+public:
+    static bool converts(const AVFrame* frame);
+    // Rows y and y + 1 (y even) as RGBA into out, rows outStride bytes apart; outStride at least
+    // the width's bytes rounded up to 64 (the converter works in whole groups of pixels). False
+    // for a frame it does not convert.
+    bool convert(const AVFrame* frame, int y, uint8_t* out, int outStride);
+
+private:
+    SwsPtr m_context;
+    int m_width = 0, m_colorSpace = -1, m_range = -1;
+};
+
 // The picture turned clockwise by degrees (0, 90, 180 or 270), as a display matrix asks; the
 // picture itself at 0 and for a null image.
 QImage turnedUpright(QImage picture, int clockwiseDegrees);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <mutex>
 
@@ -701,6 +702,105 @@ TEST(FilterStageBackends, aViewBesideAnEncoderKeepsGettingImages)
     EXPECT_FALSE(encoder.planes());
     EXPECT_EQ(encoder.image().size(), QSize(12, 8));
     EXPECT_STREQ(view.got.load(), "image");
+}
+
+namespace {
+
+// Hands frames made by the test to its targets, on the processing queue.
+class FrameFeeder final : public ImageOutput {
+public:
+    using ImageOutput::ImageOutput;
+    ~FrameFeeder() override { detachAllTargets(); }
+    void feed(GpuFramePtr frame)
+    {
+        queue().runSync([&] { deliverFrame(frame); });
+    }
+};
+
+// A decoder's 4:2:0 picture of random samples, the extremes 0 and 255 on every third row.
+FramePtr decodedNoise(QSize size, AVColorSpace space, unsigned seed)
+{
+    FramePtr frame = platform::media::makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = size.width();
+    frame->height = size.height();
+    frame->colorspace = space;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    QRandomGenerator random(seed);
+    for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < (plane ? size.height() / 2 : size.height()); ++y)
+            for (int x = 0; x < frame->linesize[plane]; ++x) {
+                const auto sample = uint8_t(random.bounded(256));
+                frame->data[plane][y * frame->linesize[plane] + x] = y % 3 == 2 ? (sample < 128 ? 0 : 255) : sample;
+            }
+    return frame;
+}
+
+GpuFramePtr frameHolding(FramePtr decoded)
+{
+    auto frame = std::make_shared<GpuFrame>();
+    frame->size = QSize(decoded->width, decoded->height);
+    frame->decoded = std::move(decoded);
+    return frame;
+}
+
+} // namespace
+
+// A stage of one per-pixel pass before an encoder takes the decoder's pictures and converts each
+// row as it uses it: the planes are exactly those it makes of the converter's RGBA picture. Any
+// other stage, or one beside a view, does not take them, and given one converts it whole first,
+// to the same planes.
+TEST(FilterStageBackends, decodedPicturesGiveThePlanesOfTheirConvertedImages)
+{
+    ProcessingQueue& cpu = gputest::queueOn(FilterBackend::Cpu);
+    const std::pair<QSize, AVColorSpace> pictures[] = {
+        {{64, 36}, AVCOL_SPC_BT709}, {{38, 24}, AVCOL_SPC_SMPTE170M}, {{7, 10}, AVCOL_SPC_UNSPECIFIED},
+        {{1, 2}, AVCOL_SPC_BT709}, {{1920, 1080}, AVCOL_SPC_BT709}};
+    const char* const perPixel[] = {"gamma 1.5", "colour invert", "sepia half", "grayscale", "rgb gains above 1",
+                                    "monochrome tint"};
+    unsigned seed = 7;
+    for (const auto& [stageName, make] : stageTable()) {
+        const bool takes = std::any_of(std::begin(perPixel), std::end(perPixel),
+                                       [&](const char* name) { return std::strcmp(name, stageName) == 0; });
+        if (!takes && std::strcmp(stageName, "box blur") != 0 && std::strcmp(stageName, "sketch") != 0)
+            continue;
+        const auto stage = make(cpu);
+        for (const auto& [pictureSize, space] : pictures) {
+            const FramePtr decoded = decodedNoise(pictureSize, space, seed++);
+            ASSERT_TRUE(decoded);
+            platform::media::FrameConverter converter;
+            const QImage image = converter.toRgba(decoded.get());
+            for (const QSize size : evenSizesAround(pictureSize)) {
+                SCOPED_TRACE(testing::Message() << stageName << " on " << pictureSize.width() << "x" << pictureSize.height()
+                                                << " to " << size.width() << "x" << size.height());
+                ImageInput input(cpu);
+                FrameFeeder feeder(cpu);
+                PlanesCapture fromImage(size, YuvMatrix::Bt709), fromDecoded(size, YuvMatrix::Bt709);
+                input.addTarget(stage.get());
+                stage->addTarget(&fromImage);
+                EXPECT_TRUE(input.processImage(image));
+                stage->removeAllTargets();
+                input.removeAllTargets();
+                feeder.addTarget(stage.get());
+                stage->addTarget(&fromDecoded);
+                bool taken = false;
+                cpu.runSync([&] { taken = stage->takesDecodedFrames(pictureSize); });
+                EXPECT_EQ(taken, takes);
+                feeder.feed(frameHolding(FramePtr(av_frame_clone(decoded.get()))));
+                AnySizeCapture view;
+                stage->addTarget(&view);
+                cpu.runSync([&] { taken = stage->takesDecodedFrames(pictureSize); });
+                EXPECT_FALSE(taken) << "beside a view";
+                stage->removeAllTargets();
+                const FramePtr expected = fromImage.planes(), planes = fromDecoded.planes();
+                ASSERT_TRUE(expected);
+                ASSERT_TRUE(planes);
+                EXPECT_EQ(maxPlaneDifference(planes.get(), expected.get()), 0);
+            }
+        }
+    }
 }
 
 // The CPU is taken under a software renderer, the GPU under a hardware one; the environment

@@ -7,6 +7,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <cmath>
 #include <memory>
 
@@ -111,4 +113,69 @@ TEST(FrameConverter, HeldPicturesKeepTheirPixels)
     converter.reset();
     expectEveryPixel(first, expectedRgb(kOrange), "first picture");
     expectEveryPixel(last, expectedRgb(kTeal), "last picture");
+}
+
+namespace {
+
+// A 4:2:0 frame of random samples, every fourth row of each plane at the extremes 0 and 255.
+FramePtr noiseFrame(int width, int height, AVColorSpace space, AVColorRange range, unsigned seed)
+{
+    FramePtr frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    frame->colorspace = space;
+    frame->color_range = range;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    unsigned state = seed;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane ? (height + 1) / 2 : height;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < frame->linesize[plane]; ++x) {
+                state = state * 1664525u + 1013904223u;
+                const uint8_t sample = uint8_t(state >> 24);
+                frame->data[plane][y * frame->linesize[plane] + x] = y % 4 == 3 ? (sample < 128 ? 0 : 255) : sample;
+            }
+    }
+    return frame;
+}
+
+} // namespace
+
+// Pairs of rows converted one at a time give exactly the whole picture's pixels: sizes odd in
+// width and down to 1 x 2, both matrices, both ranges, a stream that does not say.
+TEST(FrameConverter, RowPairsAreTheWholePicturesRows)
+{
+    const QSize sizes[] = {{1920, 1080}, {37, 24}, {1, 2}, {2, 2}, {63, 10}, {640, 360}, {7, 6}};
+    const std::pair<AVColorSpace, AVColorRange> colours[] = {{AVCOL_SPC_BT709, AVCOL_RANGE_MPEG},
+                                                             {AVCOL_SPC_SMPTE170M, AVCOL_RANGE_MPEG},
+                                                             {AVCOL_SPC_BT709, AVCOL_RANGE_JPEG},
+                                                             {AVCOL_SPC_UNSPECIFIED, AVCOL_RANGE_UNSPECIFIED}};
+    unsigned seed = 1;
+    RowPairConverter pairs;
+    for (const QSize size : sizes)
+        for (const auto& [space, range] : colours) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " colour space " << space
+                                            << " range " << range);
+            const FramePtr frame = noiseFrame(size.width(), size.height(), space, range, seed++);
+            ASSERT_TRUE(frame);
+            ASSERT_TRUE(RowPairConverter::converts(frame.get()));
+            FrameConverter converter;
+            const QImage whole = converter.toRgba(frame.get());
+            ASSERT_FALSE(whole.isNull());
+            QImage rows(size, QImage::Format_RGBA8888);
+            const int stride = FFALIGN(size.width() * 4, 64);
+            std::vector<uint8_t> pair(size_t(2 * stride));
+            int differing = 0;
+            for (int y = 0; y < size.height(); y += 2) {
+                ASSERT_TRUE(pairs.convert(frame.get(), y, pair.data(), stride));
+                for (int k = 0; k < 2; ++k)
+                    differing += std::memcmp(whole.constScanLine(y + k), pair.data() + k * stride, size_t(4 * size.width())) != 0;
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    // An odd height or another format is not converted by pairs.
+    EXPECT_FALSE(RowPairConverter::converts(noiseFrame(8, 5, AVCOL_SPC_BT709, AVCOL_RANGE_MPEG, 3).get()));
+    EXPECT_FALSE(RowPairConverter::converts(uniformFrame(AV_PIX_FMT_NV12, 8, 4, {16, 128, 128}).get()));
 }
