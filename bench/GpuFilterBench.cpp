@@ -9,7 +9,9 @@
 // 2. The time of one 1080p frame through each stage on the processing queue: full size (the
 //    preview's cost), stretched to 1280x720 as RGBA, and stretched as the encoder's 4:2:0 planes
 //    (what the stage makes for a writer alone); then the encoder thread's own conversion of a
-//    1280x720 RGBA picture, which the planes spare it.
+//    1280x720 RGBA picture, which the planes spare it; then the CPU time of a decoded picture
+//    taken to the encoder's planes with the conversions apart and fused (a stage that cannot take
+//    decoded pictures converts them whole itself: its two figures show the planes alone).
 //
 // Needs an X display with GLX (xvfb-run). Options: --seconds N (clip length, default 20),
 // --only NAME (one stage), --skip-encode (only the per-frame times of step 2).
@@ -29,6 +31,7 @@
 #include "platform/gpu/RGBFilter.h"
 #include "platform/gpu/SepiaFilter.h"
 #include "platform/gpu/SketchFilter.h"
+#include "platform/media/FrameConverter.h"
 #include "platform/media/RgbaToYuv.h"
 
 #include <QElapsedTimer>
@@ -149,6 +152,70 @@ double frameMilliseconds(ProcessingQueue& queue, FilterStage& stage, const QImag
     return ms;
 }
 
+// A decoded 1080p picture (4:2:0, BT.709) of a moving pattern.
+platform::media::FramePtr decodedPicture()
+{
+    platform::media::FramePtr frame = platform::media::makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = 1920;
+    frame->height = 1080;
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < (plane ? 540 : 1080); ++y)
+            for (int x = 0; x < (plane ? 960 : 1920); ++x)
+                frame->data[plane][y * frame->linesize[plane] + x] = uint8_t((x * (plane + 1) + y * 3) & 255);
+    return frame;
+}
+
+// CPU time (every thread's) of one decoded 1080p picture taken to the encoder's 1280x720 planes
+// through the stage: converted whole to RGBA, the stage stretched, then the encoder's conversion;
+// or, where the stage takes the decoded picture, as it does for a writer alone. Milliseconds a frame.
+double pictureToPlanesCpuMs(ProcessingQueue& queue, FilterStage& stage, const AVFrame* decoded, bool fused)
+{
+    StretchedSink sink;
+    PlanesSink planes;
+    if (fused)
+        stage.addTarget(&planes);
+    else
+        stage.addTarget(&sink);
+    platform::media::FrameConverter converter;
+    platform::media::FramePtr yuv = platform::media::makeFrame();
+    yuv->format = AV_PIX_FMT_YUV420P;
+    yuv->width = 1280;
+    yuv->height = 720;
+    if (av_frame_get_buffer(yuv.get(), 0) < 0)
+        return 0;
+    const QImage stretched(1280, 720, QImage::Format_RGBA8888);
+    double ms = 0;
+    queue.runSync([&] {
+        auto once = [&] {
+            if (fused) {
+                auto frame = std::make_shared<GpuFrame>();
+                frame->size = QSize(decoded->width, decoded->height);
+                frame->decoded.reset(av_frame_clone(decoded));
+                stage.newFrame(frame);
+                return;
+            }
+            stage.newFrame(uploadFrame(queue, converter.toRgba(decoded), platform::media::MediaTime::zero()));
+        };
+        once();
+        const int rounds = 20;
+        const double start = cpuSeconds(RUSAGE_SELF);
+        for (int i = 0; i < rounds; ++i) {
+            once();
+            if (!fused)   // the encoder thread's conversion of a 1280x720 result
+                platform::media::convertRgbaToYuv420(stretched.constBits(), int(stretched.bytesPerLine()), 1280, 720,
+                                                     platform::media::YuvMatrix::Bt709, yuv.get());
+        }
+        ms = (cpuSeconds(RUSAGE_SELF) - start) * 1000.0 / rounds;
+    });
+    stage.removeAllTargets();
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,6 +262,18 @@ int main(int argc, char** argv)
                                                  platform::media::YuvMatrix::Bt709, yuv.get());
         out << QStringLiteral("1280x720 RGBA to 4:2:0 on the encoder's thread (ms): %1\n")
                    .arg(double(timer.nsecsElapsed()) / 1e6 / rounds, 0, 'f', 2) << Qt::flush;
+    }
+    if (const platform::media::FramePtr decoded = decodedPicture()) {
+        out << "decoded 1080p picture to the encoder's 1280x720 planes through each stage, CPU ms (every thread): "
+               "converted, stretched, converted again | fused\n";
+        for (const Stage& s : stages()) {
+            if (!only.isEmpty() && s.name != only)
+                continue;
+            auto stage = s.make(queue);
+            out << QStringLiteral("  %1 %2 %3\n").arg(s.name, -12)
+                       .arg(pictureToPlanesCpuMs(queue, *stage, decoded.get(), false), 7, 'f', 2)
+                       .arg(pictureToPlanesCpuMs(queue, *stage, decoded.get(), true), 7, 'f', 2) << Qt::flush;
+        }
     }
     if (!encode)
         return 0;
