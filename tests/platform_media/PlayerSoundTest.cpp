@@ -222,6 +222,9 @@ TEST_F(PlayerOnASluggishSinkTest, TwentyPlaysInARowAllHaveSound)
         const size_t n = m_recorder.sampleCount();
         return n > quietStretch && fixtures::rms(m_recorder.samples(n - quietStretch, n)) < 0.005;
     };
+    // Where each play's recording ends: once the recording has passed the moment its player went
+    // (so everything the sink played of it is in) and ends quiet.
+    std::vector<size_t> ends;
     for (int play = 1; play <= 20; ++play) {
         SCOPED_TRACE(play);
         auto item = readyItem(clip);
@@ -230,31 +233,27 @@ TEST_F(PlayerOnASluggishSinkTest, TwentyPlaysInARowAllHaveSound)
             player.play();
             ASSERT_TRUE(QTest::qWaitFor([&] { return item->isAtEnd(); }, waitMs));
         }
-        // Each play's sound stands apart from the next one's.
+        ASSERT_TRUE(recordedPast(SinkRecorder::Clock::now()));
         ASSERT_TRUE(QTest::qWaitFor(quietTail, waitMs));
+        ends.push_back(m_recorder.sampleCount());
     }
 
-    // The stretches of sound, by 10 ms windows.
-    const std::vector<float> all = m_recorder.samples(0, m_recorder.sampleCount());
-    const size_t window = rate / 100;
-    // A play's stretch may hold short gaps (the device ran dry on a loaded machine); plays are
-    // apart by a quiet 0.3 s at least.
-    std::vector<double> stretches;
-    size_t loudWindows = 0, quietWindows = 0;
-    for (size_t i = 0; i + window <= all.size(); i += window) {
-        const std::vector<float> w(all.begin() + std::ptrdiff_t(i), all.begin() + std::ptrdiff_t(i + window));
-        if (fixtures::rms(w) > amplitude / 4) {
-            ++loudWindows;
-            quietWindows = 0;
-        } else if (loudWindows > 0 && ++quietWindows == 20) {
-            stretches.push_back(double(loudWindows) / 100);
-            loudWindows = 0;
-        }
-    }
-    ASSERT_EQ(stretches.size(), 20u);
+    // Each play's sound, by 10 ms windows: a loaded machine may leave gaps in it (the device ran
+    // dry), so its loud windows are counted wherever they fall in its part of the recording.
     // However late the sink took it (up to its two-second block), each play sounds on to its end:
     // far more than the tenth of a second that a device given up on at its start leaves.
-    for (double seconds : stretches)
-        EXPECT_GE(seconds, 0.5);
+    const size_t window = rate / 100;
+    size_t from = 0;
+    for (size_t play = 0; play < ends.size(); ++play) {
+        const std::vector<float> part = m_recorder.samples(from, ends[play]);
+        size_t loudWindows = 0;
+        for (size_t i = 0; i + window <= part.size(); i += window) {
+            const std::vector<float> w(part.begin() + std::ptrdiff_t(i), part.begin() + std::ptrdiff_t(i + window));
+            if (fixtures::rms(w) > amplitude / 4)
+                ++loudWindows;
+        }
+        EXPECT_GE(double(loudWindows) / 100, 0.5) << "play " << play + 1;
+        from = ends[play];
+    }
     EXPECT_EQ(m_log.countStartingWith(QStringLiteral("PlayerAudio:")), 0) << m_log.lines().join('\n').toStdString();
 }
