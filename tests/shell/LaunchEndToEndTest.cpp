@@ -112,8 +112,10 @@ TEST_F(LaunchEndToEndTest, ASecondLaunchOpensItsFileInTheWindowAlreadyOpen)
     const QString other = clip(QStringLiteral("other.mp4"), 120, QColor(40, 200, 90));
 
     // Paths as a user types them: relative to the folder the launch is made in.
+    // The first clip played to its end (3 s), so that any time below that read afterwards is the
+    // other clip's, however late a loaded machine lets the tick come.
     Launch first(m_environment, m_home.path(), {QStringLiteral("clip.mp4")});
-    ASSERT_TRUE(first.waitForTickPast(0.5)) << first.output().toStdString();
+    ASSERT_TRUE(first.waitForTickPast(3.0)) << first.output().toStdString();
     EXPECT_TRUE(QFileInfo::exists(m_socket));
 
     const qsizetype ticksBefore = first.ticks().size();
@@ -127,7 +129,7 @@ TEST_F(LaunchEndToEndTest, ASecondLaunchOpensItsFileInTheWindowAlreadyOpen)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QList<double> times = first.ticks();
         for (qsizetype i = ticksBefore; i + 1 < times.size(); ++i)
-            if (times[i] < 0.3 && times.back() >= 0.5 && times.back() > times[i])
+            if (times[i] < 2.5 && times.back() >= 0.5 && times.back() > times[i])
                 return true;
         return false;
     }, 60000)) << first.output().toStdString();

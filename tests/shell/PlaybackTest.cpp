@@ -84,8 +84,9 @@ TEST_F(MainWindowTest, PlayButtonTogglesPauseAndResumeWhileTheTickRuns)
 
 TEST_F(MainWindowTest, ReplayAfterTheEndStartsOverAndTheNextRebuildStartsOverToo)
 {
+    // Long enough that the last rebuild below comes well before the end, however loaded the machine.
     fixtures::ClipOptions options;
-    options.frameCount = 30;
+    options.frameCount = 150;
     openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
     ASSERT_TRUE(waitForEnd());
     vc().playeOrPauseVideoAction(nullptr);
@@ -103,6 +104,7 @@ TEST_F(MainWindowTest, ReplayAfterTheEndStartsOverAndTheNextRebuildStartsOverToo
     ASSERT_TRUE(QTest::qWaitFor([&] { return vc().player()->currentTime().seconds() > 0.3; }, 10000));
     // And the one after that keeps the position again.
     const double before = vc().player()->currentTime().seconds();
+    ASSERT_LT(before, vc().durationTime());
     vc().changeFilterWithButtonTag(0);
     EXPECT_GE(vc().player()->currentTime().seconds(), before);
 }
