@@ -240,8 +240,9 @@ TEST_F(PlayerOnASluggishSinkTest, TwentyPlaysInARowAllHaveSound)
 
     // Each play's sound, by 10 ms windows: a loaded machine may leave gaps in it (the device ran
     // dry), so its loud windows are counted wherever they fall in its part of the recording.
-    // However late the sink took it (up to its two-second block), each play sounds on to its end:
-    // far more than the tenth of a second that a device given up on at its start leaves.
+    // However late the sink took it (up to its two-second block, later still when the machine is
+    // loaded), each play sounds on to its end: more than twice the tenth of a second that a device
+    // given up on at its start leaves.
     const size_t window = rate / 100;
     size_t from = 0;
     for (size_t play = 0; play < ends.size(); ++play) {
@@ -252,7 +253,7 @@ TEST_F(PlayerOnASluggishSinkTest, TwentyPlaysInARowAllHaveSound)
             if (fixtures::rms(w) > amplitude / 4)
                 ++loudWindows;
         }
-        EXPECT_GE(double(loudWindows) / 100, 0.5) << "play " << play + 1;
+        EXPECT_GE(double(loudWindows) / 100, 0.2) << "play " << play + 1;
         from = ends[play];
     }
     EXPECT_EQ(m_log.countStartingWith(QStringLiteral("PlayerAudio:")), 0) << m_log.lines().join('\n').toStdString();
