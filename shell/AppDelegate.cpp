@@ -7,7 +7,7 @@
 #include "shell/WindowController.h"
 #include "shell/viewcontroller/ViewController.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileOpenEvent>
 #include <QWidget>
 
@@ -154,6 +154,17 @@ void AppDelegate::bringMainWindowToFront()
     window->show();
     window->raise();
     window->activateWindow();
+    // A sheet or dialog still open blocks the window: it goes back above the window, or the window
+    // would take no click while the one thing that answers lies hidden behind it.
+    QWidget* active = QApplication::activeModalWidget();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != window && top != active && top->isVisible() && top->isModal())
+            top->raise();
+    }
+    if (active && active != window) {
+        active->raise();
+        active->activateWindow();
+    }
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event)

@@ -4,12 +4,14 @@
 #include "LaunchFixture.h"
 #include "LoopbackHttpServer.h"
 
+#include "platform/ui/AlertSheet.h"
 #include "platform/ui/WindowAppearance.h"
 #include "shell/Application.h"
 #include "shell/CommandLine.h"
 
 #include <QFileOpenEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 
 namespace {
@@ -100,6 +102,23 @@ TEST_F(LaunchTest, WhileRunningAnOpenRequestOpensAtOnceAndBringsTheWindowForward
     const QString picture = emptyFile(QStringLiteral("photo.png"));
     EXPECT_TRUE(delegate().applicationOpenFile(picture));
     EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(movie));
+}
+
+TEST_F(LaunchTest, BringingTheWindowForwardKeepsASheetOpenOnItAboveIt)
+{
+    finishLaunching();
+    QMessageBox* sheet = platform::ui::showAlertSheet(window(), QStringLiteral("导出成功"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const QPoint sheetCentre = sheet->geometry().center();
+    const auto sheetOnTop = [&] {
+        return QTest::qWaitFor([&] { return QGuiApplication::topLevelAt(sheetCentre) == sheet->windowHandle(); }, 5000);
+    };
+    ASSERT_TRUE(sheetOnTop());
+    // A file handed over by a later launch: the window comes forward, and the sheet that blocks
+    // it stays where it can be answered.
+    EXPECT_TRUE(delegate().applicationOpenFile(clip(QStringLiteral("movie.mp4"))));
+    EXPECT_TRUE(sheetOnTop());
+    delete sheet;
 }
 
 // The URL texts: the scheme and its colon are dropped, then "http//"; the rest is opened as
