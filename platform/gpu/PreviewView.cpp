@@ -53,6 +53,22 @@ void PreviewView::newFrame(const GpuFramePtr& frame)
         }, Qt::QueuedConnection);
 }
 
+void PreviewView::clear()
+{
+    Handed pending;
+    {
+        std::lock_guard lock(m_handoverMutex);
+        pending = std::exchange(m_pending, Handed{});
+    }
+    if (pending.fence && context()) {
+        makeCurrent();
+        releaseFence(pending.fence);
+        doneCurrent();
+    }
+    m_shown.reset();
+    update();
+}
+
 void PreviewView::releaseFence(void* fence)
 {
     if (fence)

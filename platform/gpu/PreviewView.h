@@ -38,6 +38,9 @@ public:
 
     // The rectangle, in device pixels of the view, that a frame of frameSize is drawn into.
     static QRect fittedRect(QSize frameSize, QSize viewSize);
+    // Main thread: forgets the frame shown and any not yet taken; the view is black until the next
+    // frame. The sources that fed it must have stopped delivering first.
+    void clear();
     // Main thread: how many frames have been drawn so far.
     int drawnFrameCount() const { return m_drawnFrames; }
 

@@ -3,6 +3,7 @@
 
 #include "engine/VideoFilterType.h"
 #include "platform/gpu/PlayerItemMovieSource.h"
+#include "platform/gpu/PreviewView.h"
 #include "platform/media/Player.h"
 #include "platform/ui/OpenPanel.h"
 
@@ -19,6 +20,10 @@ void ViewController::lsViewGetFileURL(const QUrl& url)
         m_fileMovie->cancelProcessing();
         m_fileMovie->removeAllTargets();
     }
+    // The last picture of the video before is not this one's: until this one shows its own
+    // (a file without pictures, or one that cannot be played, never does), the preview is black.
+    if (auto* view = gpuView())
+        view->clear();
     if (m_player) {
         m_player->pause();
         removeStatusObserver(m_player->currentItem().get());

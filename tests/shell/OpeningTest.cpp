@@ -4,9 +4,14 @@
 
 #include "platform/gpu/PlayerItemMovieSource.h"
 #include "platform/gpu/PreviewView.h"
+#include "platform/media/Asset.h"
+#include "platform/media/Composition.h"
+#include "platform/media/ExportSession.h"
 #include "platform/media/Player.h"
 #include "platform/ui/OpenPanel.h"
 
+#include <QFile>
+#include <QMessageBox>
 #include <QWindow>
 
 TEST_F(MainWindowTest, AcceptedVideoReplacesTheStartUpPlayerAndShowsItsFacts)
@@ -79,6 +84,42 @@ TEST_F(MainWindowTest, SecondVideoStopsTheFirstAndPlaysUnfilteredKeepingTheFilte
     EXPECT_EQ(targets[0], static_cast<platform::gpu::ImageConsumer*>(vc().gpuView()));
     EXPECT_EQ(vc().myvideoName()->text(), QStringLiteral("b.mp4"));
     EXPECT_EQ(vc().statusObservationCount(), 1);
+}
+
+// A file that shows no picture of its own never shows the picture of the video before it.
+TEST_F(MainWindowTest, AVideoWithoutAPictureOfItsOwnShowsBlackNotTheOneBefore)
+{
+    using namespace platform::media;
+    fixtures::ClipOptions red;
+    red.colour = QColor(230, 20, 20);
+    fixtures::ClipOptions withSound;
+    withSound.audio = true;
+    const Asset withPicture(QUrl::fromLocalFile(clip(QStringLiteral("with-picture.mp4"), withSound)));
+    Composition sound;
+    sound.addMutableTrack(TrackKind::Audio)
+        .insertTimeRange(MediaTimeRange{MediaTime::zero(), withPicture.duration()}, withPicture,
+                         withPicture.tracksWithKind(TrackKind::Audio).front(), MediaTime::zero());
+    ExportSession session(sound, presetName1280x720);
+    const QString soundOnly = m_dir.filePath(QStringLiteral("sound-only.mp4"));
+    session.setOutputUrl(QUrl::fromLocalFile(soundOnly));
+    session.exportAsynchronously([] {});
+    session.waitUntilFinished();
+    ASSERT_EQ(session.status(), ExportSession::Status::Completed);
+    const QString notAVideo = m_dir.filePath(QStringLiteral("notes.mp4"));
+    QFile text(notAVideo);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("a shopping list, not a movie\n");
+    text.close();
+
+    for (const QString& path : {soundOnly, notAVideo, m_dir.filePath(QStringLiteral("gone.mp4"))}) {
+        SCOPED_TRACE(path.toStdString());
+        openAndWaitForTick(clip(QStringLiteral("red.mp4"), red));
+        ASSERT_TRUE(waitForPreviewColour(red.colour, 30));
+        vc().lsViewGetFileURL(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(waitForPreviewColour(QColor(Qt::black), 0, 5000));
+        for (auto* alert : window()->findChildren<QMessageBox*>())
+            delete alert;
+    }
 }
 
 // The label shows the file's own name: a "%" in it is a character, not an escape.
