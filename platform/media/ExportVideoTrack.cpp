@@ -20,7 +20,7 @@ bool ExportVideoTrack::open(const CompositionSegment& segment, AVFormatContext* 
 {
     if (!m_source.open(segment, AVMEDIA_TYPE_VIDEO, 0, error))
         return false;
-    if (!m_decoded || !m_scaled) {
+    if (!m_decoded || !m_scaled || !m_before) {
         *error = QStringLiteral("out of memory");
         return false;
     }
@@ -81,6 +81,15 @@ bool ExportVideoTrack::open(const CompositionSegment& segment, AVFormatContext* 
     return true;
 }
 
+bool ExportVideoTrack::takeFrameBeforeTheRange()
+{
+    if (m_lastPts != AV_NOPTS_VALUE || !m_before->buf[0] || m_beforeSeconds + m_frameSeconds <= m_startSeconds)
+        return false;
+    av_frame_unref(m_decoded.get());
+    av_frame_move_ref(m_decoded.get(), m_before.get());
+    return true;
+}
+
 int ExportVideoTrack::sendNextFrame()
 {
     for (;;) {
@@ -88,21 +97,35 @@ int ExportVideoTrack::sendNextFrame()
             return AVERROR_EOF;
         av_frame_unref(m_decoded.get());
         int rc = m_source.nextFrame(m_decoded.get());
+        double seconds = NAN;
         if (rc == AVERROR_EOF) {
             m_ended = true;
-            return AVERROR_EOF;
-        }
-        if (rc < 0)
-            return fail(QStringLiteral("decoding the video failed"), rc);
-        const double seconds = m_source.secondsOf(m_decoded.get());
-        if (std::isnan(seconds))
-            continue;
-        const double tolerance = rangeToleranceFrames * m_frameSeconds;
-        if (seconds < m_startSeconds - tolerance)
-            continue;
-        if (seconds >= m_endSeconds - tolerance) {
-            m_ended = true;
-            return AVERROR_EOF;
+            // A range shorter than a frame at the end of the video: its picture began before it.
+            if (!takeFrameBeforeTheRange())
+                return AVERROR_EOF;
+            seconds = m_beforeSeconds;
+        } else {
+            if (rc < 0)
+                return fail(QStringLiteral("decoding the video failed"), rc);
+            seconds = m_source.secondsOf(m_decoded.get());
+            if (std::isnan(seconds))
+                continue;
+            const double tolerance = rangeToleranceFrames * m_frameSeconds;
+            if (seconds < m_startSeconds - tolerance) {
+                av_frame_unref(m_before.get());
+                av_frame_move_ref(m_before.get(), m_decoded.get());
+                m_beforeSeconds = seconds;
+                continue;
+            }
+            if (seconds >= m_endSeconds - tolerance) {
+                m_ended = true;
+                // A range shorter than a frame may hold no frame's middle: the picture showing at
+                // its start stands for it, so the export never loses the picture the range shows.
+                if (seconds > m_startSeconds && takeFrameBeforeTheRange())
+                    seconds = m_beforeSeconds;
+                else if (m_lastPts != AV_NOPTS_VALUE || seconds >= m_endSeconds)
+                    return AVERROR_EOF;
+            }
         }
         const AVRational tb = m_encoder->time_base;
         int64_t pts = std::llround((seconds - m_startSeconds) / av_q2d(tb));

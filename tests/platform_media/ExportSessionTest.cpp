@@ -74,9 +74,13 @@ Probe probe(const QString& path)
         av_packet_unref(packet.get());
         if (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
             p.firstFrameNumber = fixtures::frameNumberOf(converter.toRgba(frame.get()));
-            break;
+            return p;
         }
     }
+    // A file of a frame or two: the decoder gives its picture only when drained.
+    avcodec_send_packet(decoder.get(), nullptr);
+    if (avcodec_receive_frame(decoder.get(), frame.get()) == 0)
+        p.firstFrameNumber = fixtures::frameNumberOf(converter.toRgba(frame.get()));
     return p;
 }
 
@@ -280,6 +284,34 @@ TEST_F(ExportSessionTest, BadInputFailsOrExportsWhatTheRangeHoldsAndLeavesNoHalf
 
     EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty())
         << "no temporary file left behind";
+}
+
+// A range shorter than a frame keeps the picture that shows at its start, as well as its sound.
+TEST_F(ExportSessionTest, ARangeShorterThanAFrameKeepsThePictureShowingAtItsStart)
+{
+    const Asset asset(QUrl::fromLocalFile(numberedClip()));
+    struct Case {
+        double start, length;
+        int frame; // the picture's number, -1 where colours cannot tell it (past 63)
+    };
+    const Case cases[] = {
+        {0, 0.01, 0},       // at the first frame
+        {1.0, 0.002, 30},   // where a frame begins
+        {1.02, 0.005, 30},  // inside a frame, past its middle
+        {2.99, 0.005, -1},  // in the last frame
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << " length " << c.length);
+        ExportSession session(trimComposition(asset, seconds(c.start, c.length)), presetName1280x720);
+        const QString output = m_dir.filePath(QStringLiteral("short.mp4"));
+        QFile::remove(output);
+        ASSERT_EQ(exportTo(session, output), ExportSession::Status::Completed) << session.errorText().toStdString();
+        const Probe p = probe(output);
+        EXPECT_EQ(p.video, AV_CODEC_ID_H264);
+        EXPECT_EQ(p.audio, AV_CODEC_ID_AAC);
+        if (c.frame >= 0)
+            EXPECT_EQ(p.firstFrameNumber, c.frame);
+    }
 }
 
 TEST_F(ExportSessionTest, RefusesToWriteOverTheSourceItReads)
