@@ -345,5 +345,13 @@
         <source>无法清空播放列表：</source>
         <translation>Cannot clear the playlist: </translation>
     </message>
+    <message>
+        <source>无法打开该网络地址</source>
+        <translation>The web address cannot be opened</translation>
+    </message>
+    <message>
+        <source>无法打开该网络地址(%1)</source>
+        <translation>The web address cannot be opened (%1)</translation>
+    </message>
 </context>
 </TS>

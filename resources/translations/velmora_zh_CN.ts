@@ -345,5 +345,13 @@
         <source>无法清空播放列表：</source>
         <translation>无法清空播放列表：</translation>
     </message>
+    <message>
+        <source>无法打开该网络地址</source>
+        <translation>无法打开该网络地址</translation>
+    </message>
+    <message>
+        <source>无法打开该网络地址(%1)</source>
+        <translation>无法打开该网络地址(%1)</translation>
+    </message>
 </context>
 </TS>

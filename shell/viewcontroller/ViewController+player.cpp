@@ -143,6 +143,9 @@ QString ViewController::playFailureReason(const PlayerItem& item) const
             return tr("文件是空的(0 字节)");
     }
     const QString detail = item.errorText();
+    // A web address that cannot be reached or refuses the request is no damaged file.
+    if (!url.isLocalFile())
+        return detail.isEmpty() ? tr("无法打开该网络地址") : tr("无法打开该网络地址(%1)").arg(detail);
     return detail.isEmpty() ? tr("文件已损坏或不是视频文件")
                             : tr("文件已损坏或不是视频文件(%1)").arg(detail);
 }

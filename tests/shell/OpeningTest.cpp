@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QTcpServer>
 #include <QWindow>
 
 TEST_F(MainWindowTest, AcceptedVideoReplacesTheStartUpPlayerAndShowsItsFacts)
@@ -120,6 +121,21 @@ TEST_F(MainWindowTest, AVideoWithoutAPictureOfItsOwnShowsBlackNotTheOneBefore)
         for (auto* alert : window()->findChildren<QMessageBox*>())
             delete alert;
     }
+}
+
+// A web address that cannot be reached is told as such, not as a damaged file.
+TEST_F(MainWindowTest, AWebAddressThatCannotBeReachedIsToldWithTheReason)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    vc().lsViewGetFileURL(QUrl(QStringLiteral("http://127.0.0.1:%1/movie.mp4").arg(port)));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = window()->findChild<QMessageBox*>()) != nullptr; }, 20000));
+    EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("无法播放该视频\n无法打开该网络地址(")))
+        << alert->informativeText().toStdString();
+    delete alert;
 }
 
 // The label shows the file's own name: a "%" in it is a character, not an escape.
