@@ -141,6 +141,8 @@ QString ViewController::playFailureReason(const PlayerItem& item) const
             return tr("文件不存在");
         if (file.size() == 0)
             return tr("文件是空的(0 字节)");
+        if (!file.isReadable())
+            return tr("没有读取该文件的权限");
     }
     const QString detail = item.errorText();
     // A web address that cannot be reached or refuses the request is no damaged file.

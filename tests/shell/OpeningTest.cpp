@@ -1,5 +1,6 @@
 // Opening a video: the type check, replacing the current video, the open dialog, the double click.
 #include "DialogDriver.h"
+#include "FaultChild.h"
 #include "MainWindowFixture.h"
 
 #include "platform/gpu/PlayerItemMovieSource.h"
@@ -135,6 +136,21 @@ TEST_F(MainWindowTest, AWebAddressThatCannotBeReachedIsToldWithTheReason)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = window()->findChild<QMessageBox*>()) != nullptr; }, 20000));
     EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("无法播放该视频\n无法打开该网络地址(")))
         << alert->informativeText().toStdString();
+    delete alert;
+}
+
+// A file the user may not read is told as such, not as a damaged file.
+TEST_F(MainWindowTest, AFileThatMayNotBeReadIsToldAsSuch)
+{
+    if (!fixtures::isFaultChild())
+        return fixtures::runInFaultChild({.obeyPermissions = true});
+    const QString locked = clip(QStringLiteral("locked.mp4"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    fixtures::applyFaults();
+    vc().lsViewGetFileURL(QUrl::fromLocalFile(locked));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = window()->findChild<QMessageBox*>()) != nullptr; }, 20000));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("无法播放该视频\n没有读取该文件的权限"));
     delete alert;
 }
 
