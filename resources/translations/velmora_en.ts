@@ -357,5 +357,9 @@
         <source>没有读取该文件的权限</source>
         <translation>You do not have permission to read the file</translation>
     </message>
+    <message>
+        <source>这个文件只有声音,没有可以加滤镜的画面</source>
+        <translation>The file holds sound only: there is no picture to put a filter on</translation>
+    </message>
 </context>
 </TS>

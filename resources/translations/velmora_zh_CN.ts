@@ -357,5 +357,9 @@
         <source>没有读取该文件的权限</source>
         <translation>没有读取该文件的权限</translation>
     </message>
+    <message>
+        <source>这个文件只有声音,没有可以加滤镜的画面</source>
+        <translation>这个文件只有声音,没有可以加滤镜的画面</translation>
+    </message>
 </context>
 </TS>

@@ -81,6 +81,14 @@ Composition trimComposition(const Asset& asset, double start, double length)
     return composition;
 }
 
+// The preview was stopped for the save sheet and no export follows: the next press of play brings
+// it back, as after an export.
+void previewWaitsForPlay(ViewController& vc)
+{
+    vc.setIsOutput(true);
+    platform::ui::setButtonImage(vc.playButton(), QStringLiteral("Pause"));
+}
+
 // The preview stops feeding frames (its source is cancelled and unlinked) and the player pauses.
 void stopPreview(ViewController& vc)
 {
@@ -126,9 +134,7 @@ void ViewController::outputVideo(QObject*)
             saveVideoToPath(panel->URL().toLocalFile());
             return;
         }
-        // The preview was stopped for the sheet: the next press of play brings it back.
-        m_isOutput = true;
-        platform::ui::setButtonImage(playButton(), QStringLiteral("Pause"));
+        previewWaitsForPlay(*this);
     });
 }
 
@@ -136,11 +142,10 @@ void ViewController::saveVideoToPath(const QString& path)
 {
     const bool hasFilter = m_pixellateFilter != nullptr;
     const ExportRoute route = chooseExportRoute(hasFilter, m_cutVideoStartTime, m_cutVideoLeght);
-    if (refuseWhileExporting() || refuseExportTo(path))
-        return;
-    if (route != ExportRoute::Trim && !hasFilter) {
-        // Only a negative or undefined length leads here: there is nothing to re-encode through.
-        showAlertSheet(m_view, tr("没有选择滤镜,无法导出视频"), alertTitle());
+    if (refuseWhileExporting() || refuseExportTo(path) || refuseRoute(route, hasFilter)) {
+        // Refused after the sheet had stopped the preview: a press of play must bring it back.
+        if (!isExporting())
+            previewWaitsForPlay(*this);
         return;
     }
     // The chosen filter stage is shared with the preview: a preview still running would feed its
@@ -352,6 +357,28 @@ bool ViewController::refuseExportTo(const QString& path)
         return false;
     systemLog(platform::logExport(), QStringLiteral("Export to \"%1\" refused: %2").arg(path, QString::fromUtf8(reason)));
     showAlertSheet(m_view, tr(reason), alertTitle());
+    return true;
+}
+
+bool ViewController::refuseRoute(ExportRoute route, bool hasFilter)
+{
+    if (route == ExportRoute::Trim)
+        return false;
+    if (!hasFilter) {
+        // Only a negative or undefined length leads here: there is nothing to re-encode through.
+        showAlertSheet(m_view, tr("没有选择滤镜,无法导出视频"), alertTitle());
+        return true;
+    }
+    // A file of sound alone has no picture to put the filter on: told before anything runs, in
+    // the terms of the file the user chose (the trim-and-filter route would only find out in its
+    // temporary clip). Web addresses are left to the route, not read on this thread.
+    if (!m_currentURL.isLocalFile())
+        return false;
+    const Asset source(m_currentURL);
+    if (!source.tracksWithKind(TrackKind::Video).empty() || source.tracksWithKind(TrackKind::Audio).empty())
+        return false;
+    systemLog(platform::logExport(), QStringLiteral("Export refused: %1 holds sound only").arg(m_currentURL.toLocalFile()));
+    showAlertSheet(m_view, tr("导出失败\n%1").arg(tr("这个文件只有声音,没有可以加滤镜的画面")), alertTitle());
     return true;
 }
 

@@ -43,6 +43,8 @@
 #include <optional>
 #include <vector>
 
+enum class ExportRoute;   // engine/ExportRules.h
+
 class QMouseEvent;
 class FilterListView;
 struct RunningExport;
@@ -304,6 +306,7 @@ private:
     // returns true; the endings share the clean-up and the stop.
     bool refuseWhileExporting();
     bool refuseExportTo(const QString& path);
+    bool refuseRoute(ExportRoute route, bool hasFilter);
     void exportFailed(const QString& errorText);
     enum class SourceOnAbandon { Stop, ReadOn };
     void abandonRunningExport(SourceOnAbandon source);

@@ -206,11 +206,15 @@ TEST_F(ExportFaultsTest, AnUnreadableSourceOrOneWithoutPictureFailsAtOnce)
         QString source;
         QString reason;
         bool earlierFile;
+        double length = 0;   // above 0: the trim-and-filter route
     };
+    const QString sound = soundOnlyClip(QStringLiteral("sound.mp4"));
     const Case cases[] = {
         {fake, QStringLiteral("cannot read"), false},
         {fake, QStringLiteral("cannot read"), true},
-        {soundOnlyClip(QStringLiteral("sound.mp4")), QStringLiteral("has no video track"), false},
+        // Told in the terms of the chosen file, never of the temporary clip.
+        {sound, QStringLiteral("这个文件只有声音,没有可以加滤镜的画面"), false},
+        {sound, QStringLiteral("这个文件只有声音,没有可以加滤镜的画面"), true, 1},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -220,8 +224,8 @@ TEST_F(ExportFaultsTest, AnUnreadableSourceOrOneWithoutPictureFailsAtOnce)
         vc().setCurrentURL(QUrl::fromLocalFile(c.source));
         vc().changeFilterWithButtonTag(2);
         vc().setDurationTime(60);
-        vc().cutVideoWithStartTimeWithCutLenght(0, 0);
-        ASSERT_EQ(vc().cutVideoLeght(), 0.0);
+        vc().cutVideoWithStartTimeWithCutLenght(0, c.length);
+        ASSERT_EQ(vc().cutVideoLeght(), c.length);
         vc().saveVideoToPath(destination);
         expectFailedLeavingNothing(destination, earlier, c.reason);
     }

@@ -123,6 +123,30 @@ TEST_F(ExportTest, SaveSheetProposesVelmoraAndLeadsToTheExport)
     EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
 }
 
+// A save refused after the sheet had stopped the preview (here: a negative length, with no filter
+// to re-encode through) leaves the preview to the next press of play, as a cancelled sheet does.
+TEST_F(ExportTest, ARefusedSaveBringsThePreviewBackAtTheNextPlay)
+{
+    openAndWaitForTick(bandedClip(QStringLiteral("a.mp4"), 2, true));
+    vc().setDurationTime(60);
+    vc().cutVideoWithStartTimeWithCutLenght(0, -1);
+    vc().outputVideo(nullptr);
+    auto* sheet = window()->findChild<QFileDialog*>(QStringLiteral("savePanel"));
+    ASSERT_NE(sheet, nullptr);
+    sheet->setDirectory(m_dir.path());
+    sheet->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("refused"));
+    QMetaObject::invokeMethod(sheet, "accept");
+    EXPECT_EQ(alertCount(QStringLiteral("没有选择滤镜,无法导出视频")), 1);
+    EXPECT_FALSE(vc().isExporting());
+    EXPECT_TRUE(vc().fileMovie()->targets().empty());
+    EXPECT_TRUE(vc().isOutput());
+    closeAlerts();
+
+    vc().playeOrPauseVideoAction(nullptr);
+    EXPECT_TRUE(vc().isPlaying());
+    EXPECT_FALSE(vc().fileMovie()->targets().empty());
+}
+
 // No filter, start 5, length 10: the export session writes the range as an MPEG-4 file straight to
 // the chosen path (replacing the file there), and its completion is the one success message.
 TEST_F(ExportTest, TrimRouteWritesTheRangeAsMpeg4)
