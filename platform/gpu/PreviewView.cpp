@@ -6,11 +6,19 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
+#include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 namespace platform::gpu {
 
-PreviewView::PreviewView(QWidget* parent) : QOpenGLWidget(parent) {}
+PreviewView::PreviewView(QWidget* parent) : QOpenGLWidget(parent)
+{
+    m_clock.start();
+    m_paceTimer.setSingleShot(true);
+    m_paceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_paceTimer, &QTimer::timeout, this, [this] { update(); });
+}
 
 PreviewView::~PreviewView()
 {
@@ -39,17 +47,19 @@ void PreviewView::newFrame(const GpuFramePtr& frame)
         fence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         f->glFlush();
     }
+    const double presentationSeconds = frame->presentationTime.isValid() ? frame->presentationTime.seconds() : 0.0;
     Handed previous;
     {
         std::lock_guard lock(m_handoverMutex);
-        previous = std::exchange(m_pending, Handed{frame, fence});
+        const double step = presentationSeconds - std::exchange(m_lastHandedSeconds, presentationSeconds);
+        previous = std::exchange(m_pending, Handed{frame, fence, step});
     }
     if (previous.fence && f)
         f->glDeleteSync(static_cast<GLsync>(previous.fence));
     if (!m_updateQueued.exchange(true))
         QMetaObject::invokeMethod(this, [this] {
             m_updateQueued = false;
-            update();
+            frameWaiting();
         }, Qt::QueuedConnection);
 }
 
@@ -65,8 +75,32 @@ void PreviewView::clear()
         releaseFence(pending.fence);
         doneCurrent();
     }
+    m_paceTimer.stop();
     m_shown.reset();
     update();
+}
+
+void PreviewView::frameWaiting()
+{
+    double step = 0;
+    {
+        std::lock_guard lock(m_handoverMutex);
+        if (!m_pending.frame)
+            return;   // a paint has taken it already
+        step = m_pending.stepSeconds;
+    }
+    const QScreen* shownOn = screen();
+    const double rate = shownOn ? shownOn->refreshRate() : 0.0;
+    m_pacer.setRefreshInterval(rate >= 1.0 && rate <= 1000.0 ? 1.0 / rate : 1.0 / 60.0);
+    const double now = nowSeconds();
+    m_pacer.frameArrived(now, step);
+    const double delay = m_pacer.delayBeforePaint(now);
+    if (delay <= 0) {
+        m_paceTimer.stop();
+        update();
+    } else if (!m_paceTimer.isActive()) {
+        m_paceTimer.start(std::max(1, int(std::ceil(delay * 1000))));
+    }   // else the frame waiting is painted when the timer fires
 }
 
 void PreviewView::releaseFence(void* fence)
@@ -174,6 +208,7 @@ void PreviewView::paintGL()
             releaseFence(taken.fence);
         }
         m_shown = std::move(taken.frame);
+        m_pacer.painted(nowSeconds());
     }
     const unsigned texture = m_shown ? textureOf(*m_shown, fresh) : 0;
 

@@ -3,8 +3,13 @@
 // the view with its aspect ratio kept, the rest black.
 //
 // Threads: a widget of the main thread. Frames arrive on the processing queue, which only hands
-// the latest frame over and asks for a repaint through a queued update(); it never waits for the
+// the latest frame over and asks for a repaint through a queued call; it never waits for the
 // widget. A frame that is replaced before the view repaints is skipped.
+//
+// Pacing: frames that come faster than the movie plays (an export running ahead of real time) are
+// painted no faster than the movie's frame rate or the display's refresh (RepaintPacer); those in
+// between are skipped and the latest is always painted. Frames that come at the movie's pace are
+// painted as they come.
 //
 // A frame in memory (a queue that computes on the CPU) is put into a texture of the view's own
 // when it is taken for drawing: the one place where such a frame meets OpenGL.
@@ -14,8 +19,11 @@
 // promoted widget of an interface definition (parent-only constructor).
 
 #include "platform/gpu/ImageGraph.h"
+#include "platform/gpu/RepaintPacer.h"
 
+#include <QElapsedTimer>
 #include <QOpenGLWidget>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -41,6 +49,9 @@ public:
     // Main thread: forgets the frame shown and any not yet taken; the view is black until the next
     // frame. The sources that fed it must have stopped delivering first.
     void clear();
+    // Main thread: paints no more frames a second than this while frames come faster (a view that
+    // shows an export's progress); 0, the default: the movie's own rate and the display's refresh.
+    void setPaintsPerSecondLimit(double paintsPerSecond) { m_pacer.setPaintsPerSecondLimit(paintsPerSecond); }
     // Main thread: how many frames have been drawn so far.
     int drawnFrameCount() const { return m_drawnFrames; }
 
@@ -52,14 +63,22 @@ private:
     struct Handed {
         GpuFramePtr frame;
         void* fence = nullptr;   // GLsync of the processing queue's last commands on the frame
+        double stepSeconds = 0;  // presentation time less that of the frame handed before it
     };
     void releaseFence(void* fence);
     void warmUpDrawing();
     unsigned textureOf(const GpuFrame& frame, bool taken);   // main thread, context current
+    void frameWaiting();   // main thread: paints the handed frame now or when the pacer allows
+    double nowSeconds() const { return double(m_clock.nsecsElapsed()) * 1e-9; }
 
     std::mutex m_handoverMutex;
     Handed m_pending;               // written on the processing queue, taken by paintGL
+    double m_lastHandedSeconds = 0; // under m_handoverMutex: the presentation time handed last
     std::atomic<bool> m_updateQueued{false};
+
+    RepaintPacer m_pacer{0};        // main thread, with the timer and clock below
+    QTimer m_paceTimer;
+    QElapsedTimer m_clock;
 
     GpuFramePtr m_shown;            // main thread
     std::unique_ptr<QOpenGLShaderProgram> m_program;

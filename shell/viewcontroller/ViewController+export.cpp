@@ -44,6 +44,9 @@ using platform::ui::showAlertSheet;
 
 namespace {
 
+// How often the preview shows the export's progress at most.
+constexpr double exportPreviewPaintsPerSecond = 15;
+
 // The title of the export's alerts.
 QString alertTitle()
 {
@@ -252,6 +255,9 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
     m_filter = m_pixellateFilter;
     m_movieFile->addTarget(m_filter.get());
     m_filter->addTarget(gpuView());
+    // The preview shows the export's progress: a few pictures a second tell it, and every paint
+    // left out leaves the processors to the export.
+    gpuView()->setPaintsPerSecondLimit(exportPreviewPaintsPerSecond);
     m_movieFile->setRunBenchmark(true);
     m_movieFile->setPlayAtActualSpeed(false);
     // The writer works on a part file beside the path: an earlier file there stays until the new

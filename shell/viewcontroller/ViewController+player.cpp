@@ -61,6 +61,7 @@ void ViewController::setupPlayerWithContentOfFile(const QUrl& url)
 
     m_fileMovie = std::make_unique<platform::gpu::PlayerItemMovieSource>(*m_processingQueue, item);
     m_fileMovie->setPlayAtActualSpeed(true);
+    gpuView()->setPaintsPerSecondLimit(0);   // the movie's own rate again after an export
     m_fileMovie->addTarget(gpuView());
     m_fileMovie->startProcessing();
 
@@ -216,6 +217,7 @@ void ViewController::rebuildPreviewChain(float rate)
     m_fileMovie = std::make_unique<platform::gpu::PlayerItemMovieSource>(*m_processingQueue, item);
     m_fileMovie->setRunBenchmark(true);
     m_fileMovie->setPlayAtActualSpeed(true);
+    gpuView()->setPaintsPerSecondLimit(0);
     if (m_pixellateFilter) {
         m_fileMovie->addTarget(m_pixellateFilter.get());
         m_pixellateFilter->addTarget(gpuView());
