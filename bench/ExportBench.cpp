@@ -9,10 +9,17 @@
 //     the blur with the audio copied).
 // Ours is timed from saveVideoToPath until the output file is finished (the first tick that sees
 // the source read to its end finishes it) and, beside it, until the export's success message.
+// Before the filter route, the same re-encode runs as the bare pipeline (file source -> box blur ->
+// writer, no window), so the window's own cost shows as route / pipeline in one run, in wall time
+// and in the CPU time of this process (which the machine's other load does not inflate).
 // To measure on two cores: taskset -c 0,1 build/bench/bench_export
 
 #include "Peer.h"
 
+#include "platform/gpu/BoxBlurFilter.h"
+#include "platform/gpu/FileMovieSource.h"
+#include "platform/gpu/PreviewView.h"
+#include "platform/gpu/ProcessingQueue.h"
 #include "platform/gpu/MovieWriter.h"
 #include "platform/gpu/OpenGLDefaults.h"
 #include "shell/MainStoryboard.h"
@@ -26,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -41,13 +50,50 @@ void runUntil(Done done)
     }
 }
 
+// CPU seconds this process has used (every thread; the ffmpeg program's are its own).
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 struct Timing {
     double fileSeconds = 0;      // until the output file is finished
     double messageSeconds = 0;   // until the export has ended with its message
+    double cpuSeconds = 0;       // this process's, until the message
 };
+
+// The pipeline alone, as bench_gpu_filters runs it: the file through the box blur into the writer.
+Timing exportThroughThePipeline(const QString& source, const QString& output)
+{
+    platform::gpu::ProcessingQueue queue(QStringLiteral("bench pipeline"));
+    platform::gpu::BoxBlurFilter stage(queue);
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        platform::gpu::FileMovieSource movie(queue, QUrl::fromLocalFile(source));
+        auto writer = std::make_shared<platform::gpu::MovieWriter>(queue, output, QSize(1280, 720));
+        movie.addTarget(&stage);
+        stage.addTarget(writer.get());
+        writer->setShouldPassthroughAudio(true);
+        movie.setAudioEncodingTarget(writer);
+        movie.enableSynchronizedEncodingUsingMovieWriter(writer);
+        movie.startProcessing();
+        writer->startRecording();
+        runUntil([&] { return writer->isFinished(); });
+    }
+    Timing timing;
+    timing.fileSeconds = timing.messageSeconds = double(timer.nsecsElapsed()) * 1e-9;
+    timing.cpuSeconds = cpuSeconds() - cpuBefore;
+    return timing;
+}
 
 Timing exportThroughTheWindow(ViewController& vc, const QString& output)
 {
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     vc.saveVideoToPath(output);
@@ -59,6 +105,7 @@ Timing exportThroughTheWindow(ViewController& vc, const QString& output)
         return !vc.isExporting();
     });
     timing.messageSeconds = double(timer.nsecsElapsed()) * 1e-9;
+    timing.cpuSeconds = cpuSeconds() - cpuBefore;
     if (timing.fileSeconds == 0)
         timing.fileSeconds = timing.messageSeconds;
     return timing;
@@ -83,6 +130,19 @@ int main(int argc, char** argv)
     if (!makeSourceClip(source, seconds))
         return 1;
 
+    out << "export (s): route, ours until the file is finished, ours until the message, ffmpeg, ratio (file)\n"
+        << Qt::flush;
+
+    // 1. The filter route: the ffmpeg program, then the pipeline alone while no window plays.
+    double peer = 0;
+    if (!runFfmpeg({"-i", source, "-vf", "boxblur=4:1,scale=1280:720", "-c:v", "libx264", "-c:a", "copy", "-f", "mov",
+                    dir.filePath("peer-filter.mov")}, &peer))
+        return 1;
+    const Timing pipeline = exportThroughThePipeline(source, dir.filePath("ours-pipeline.mp4"));
+    out << QString::asprintf("  pipeline alone    %7.2f %7.2f %7.2f %6.2f   cpu %.2f s\n", pipeline.fileSeconds,
+                             pipeline.messageSeconds, peer, pipeline.fileSeconds / peer, pipeline.cpuSeconds)
+        << Qt::flush;
+
     auto controller = MainStoryboard::instantiateControllerWithIdentifier(MainStoryboard::documentWindowControllerIdentifier);
     controller->showWindow();
     ViewController& vc = *controller->contentViewController();
@@ -90,18 +150,16 @@ int main(int argc, char** argv)
     runUntil([&] { return vc.durationTime() > 0; });
     vc.changeFilterWithButtonTag(boxBlurIndex);
 
-    out << "export (s): route, ours until the file is finished, ours until the message, ffmpeg, ratio (file)\n"
-        << Qt::flush;
-
     // 1. The filter route.
-    double peer = 0;
-    if (!runFfmpeg({"-i", source, "-vf", "boxblur=4:1,scale=1280:720", "-c:v", "libx264", "-c:a", "copy", "-f", "mov",
-                    dir.filePath("peer-filter.mov")}, &peer))
-        return 1;
     vc.cutVideoWithStartTimeWithCutLenght(0, 0);
+    const int paintsBefore = vc.gpuView()->drawnFrameCount();
     Timing ours = exportThroughTheWindow(vc, dir.filePath("ours-filter.mp4"));
-    out << QString::asprintf("  filter            %7.2f %7.2f %7.2f %6.2f\n", ours.fileSeconds, ours.messageSeconds, peer,
-                             ours.fileSeconds / peer) << Qt::flush;
+    out << QString::asprintf("  filter            %7.2f %7.2f %7.2f %6.2f   cpu %.2f s, %d preview paints\n",
+                             ours.fileSeconds, ours.messageSeconds, peer, ours.fileSeconds / peer, ours.cpuSeconds,
+                             vc.gpuView()->drawnFrameCount() - paintsBefore)
+        << QString::asprintf("  filter route / pipeline alone: wall %.2f, cpu %.2f\n",
+                             ours.fileSeconds / pipeline.fileSeconds, ours.cpuSeconds / pipeline.cpuSeconds)
+        << Qt::flush;
 
     // 2. The trim-and-filter route.
     double peerTrim = 0, peerBlur = 0;
