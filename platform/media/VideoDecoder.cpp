@@ -1,5 +1,6 @@
 #include "platform/media/VideoDecoder.h"
 
+#include "platform/media/PlaybackClock.h"
 #include "platform/media/VideoFrameQueue.h"
 #include "platform/log/Log.h"
 
@@ -22,6 +23,9 @@ VideoDecoder::VideoDecoder(AVFormatContext* input, int streamIndex, VideoFrameQu
     const AVStream* stream = m_input->streams[m_streamIndex];
     m_startPts = av_rescale_q(presentationOrigin(m_input), AV_TIME_BASE_Q, stream->time_base);
     m_rotation = displayRotation(stream);
+    const AVRational rate = av_guess_frame_rate(m_input, m_input->streams[m_streamIndex], nullptr);
+    if (rate.num > 0 && rate.den > 0)
+        m_frameSeconds = av_q2d(av_inv_q(rate));
 }
 
 bool VideoDecoder::openDecoder()
@@ -60,6 +64,7 @@ void VideoDecoder::seekTo(const MediaTime& target)
         av_seek_frame(m_input, m_streamIndex, m_startPts, AVSEEK_FLAG_BACKWARD);
     }
     avcodec_flush_buffers(m_decoder.get());
+    setBehind(false);
     m_catchUpTarget = target;
     av_frame_unref(m_held.get());
     m_holding = false;
@@ -90,8 +95,24 @@ bool VideoDecoder::deliver(AVFrame* frame, uint64_t generation)
     return queue(frame, pts, generation);
 }
 
+void VideoDecoder::setBehind(bool behind)
+{
+    if (behind == m_behind)
+        return;
+    m_behind = behind;
+    m_decoder->skip_frame = behind ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
 bool VideoDecoder::queue(const AVFrame* frame, const MediaTime& pts, uint64_t generation)
 {
+    if (m_frameSeconds > 0) {
+        // Behind: the picture after this one is due already. Ahead again: this one is not due yet.
+        const double late = m_queue.clock().seconds() - pts.seconds();
+        if (late > m_frameSeconds)
+            setBehind(true);
+        else if (late < 0)
+            setBehind(false);
+    }
     QImage image = turnedUpright(m_converter.toRgba(frame), m_rotation);
     if (image.isNull())
         return true;

@@ -7,6 +7,11 @@
 //
 // Decodes with one thread or slice threads: frame threading would double the latency of the first
 // frame and of every seek.
+//
+// Falling behind: once a picture comes out of the decoder later than the picture after it falls
+// due by the item's clock (a busy machine), the pictures no other picture refers to are left
+// undecoded until the decoder is ahead of the clock again. They would be shown late or not at all;
+// the time goes to the pictures that can still be shown on time.
 
 #include "platform/media/FFmpeg.h"
 #include "platform/media/FrameConverter.h"
@@ -31,6 +36,7 @@ private:
     bool deliver(AVFrame* frame, uint64_t generation);
     bool queue(const AVFrame* frame, const MediaTime& pts, uint64_t generation);
     MediaTime presentationTime(const AVFrame* frame) const;
+    void setBehind(bool behind);
 
     AVFormatContext* const m_input;
     const int m_streamIndex;
@@ -46,6 +52,8 @@ private:
     int64_t m_startPts = 0; // the presentation's origin in the stream's time base
     int m_rotation = 0;     // clockwise degrees that turn a picture upright
     bool m_loggedReadError = false;
+    bool m_behind = false;  // leaving out unreferenced pictures to catch up with the clock
+    double m_frameSeconds = 0;  // one picture's duration, from the stream's rate (0: unknown)
 };
 
 } // namespace platform::media
