@@ -1,11 +1,16 @@
 #include "FaultChild.h"
 
 #include <QCoreApplication>
-#include <QProcess>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <vector>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -50,18 +55,47 @@ void runInFaultChild(const Faults& faults)
         environment.insert(QString::fromLatin1(kPermissionsVariable), QStringLiteral("1"));
     // Nothing of the child's own (the shader cache) should meet the limit.
     environment.insert(QStringLiteral("MESA_SHADER_CACHE_DISABLE"), QStringLiteral("true"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
-                                                           QString::fromUtf8(test->name()))});
-    ASSERT_TRUE(child.waitForStarted(30000)) << child.errorString().toStdString();
-    child.waitForFinished(-1);
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+
+    // A plain fork and exec, everything made beforehand: QProcess would let the child run on this
+    // process's stack until it executes, which race checkers take for this process's own writes.
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const QByteArray filter = QStringLiteral("--gtest_filter=%1.%2")
+                                  .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))
+                                  .toLocal8Bit();
+    std::vector<QByteArray> variables;
+    for (const QString& variable : environment.toStringList())
+        variables.push_back(variable.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(filter.constData()), nullptr};
+    int output[2];
+    ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        execve(program.constData(), argv, envp.data());
+        _exit(127);
+    }
+    close(output[1]);
+    if (pid < 0)
+        close(output[0]);
+    ASSERT_GT(pid, 0) << "fork: " << std::strerror(errno);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) != 0;)
+        if (got > 0)
+            text.append(buffer, got);
+        else if (errno != EINTR)
+            break;
+    close(output[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    EXPECT_TRUE(WIFEXITED(status)) << text.toStdString();
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << text.toStdString();
+    EXPECT_TRUE(text.contains("[  PASSED  ] 1 test")) << text.toStdString();
 }
 
 void applyFaults()
