@@ -1,7 +1,6 @@
 #include "LoopbackHttpServer.h"
 
 #include <QFile>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,25 +10,22 @@ LoopbackHttpServer::LoopbackHttpServer(const QString& filePath)
     QFile file(filePath);
     if (file.open(QIODevice::ReadOnly))
         m_body = file.readAll();
-    m_context.moveToThread(&m_thread);
+    m_server = new QTcpServer;
+    m_server->listen(QHostAddress::LocalHost, 0);
+    m_port = m_server->serverPort();
+    QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
+        }
+    });
+    QObject::connect(&m_thread, &QThread::finished, m_server, &QObject::deleteLater);
+    m_server->moveToThread(&m_thread);
     m_thread.start();
-    QMetaObject::invokeMethod(&m_context, [this] {
-        m_server = new QTcpServer;
-        m_server->listen(QHostAddress::LocalHost, 0);
-        m_port = m_server->serverPort();
-        QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
-            }
-        });
-    }, Qt::BlockingQueuedConnection);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    QMetaObject::invokeMethod(&m_context, [this] { delete m_server; },
-                              Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -41,7 +37,7 @@ QString LoopbackHttpServer::hostAndPort() const
 
 QStringList LoopbackHttpServer::requestedPaths() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard lock(m_mutex);
     return m_paths;
 }
 
@@ -53,7 +49,7 @@ void LoopbackHttpServer::serve(QTcpSocket* socket)
     socket->readAll();
     const QList<QByteArray> firstLine = request.left(request.indexOf("\r\n")).split(' ');
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         m_paths << QString::fromUtf8(firstLine.value(1));
     }
 

@@ -2,11 +2,14 @@
 // A small HTTP server on the loopback address that serves one file at every path, with byte
 // ranges, as a web server serves a video; it records the paths asked for. It runs on a thread of
 // its own, since the player may read from it while the main thread waits for the player.
+//
+// The server listens, and its port and body are set, before its thread starts; afterwards the two
+// threads share only the recorded paths, under a lock.
 
 #include <QByteArray>
-#include <QMutex>
 #include <QStringList>
 #include <QThread>
+#include <mutex>
 
 class QTcpServer;
 class QTcpSocket;
@@ -25,11 +28,10 @@ private:
     void serve(QTcpSocket* socket);
 
     QThread m_thread;
-    // Lives on the server's thread: the server is made and deleted there.
-    QObject m_context;
+    // Made here, then moved to the server's thread, which deletes it as it ends.
     QTcpServer* m_server = nullptr;
     QByteArray m_body;
     quint16 m_port = 0;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QStringList m_paths;
 };
