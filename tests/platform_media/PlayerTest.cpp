@@ -2,6 +2,7 @@
 // (where the machine has one) the real audio device.
 
 #include "platform/media/Asset.h"
+#include "platform/media/PlaybackClock.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerItem.h"
 #include "platform/media/PlayerItemVideoOutput.h"
@@ -177,6 +178,9 @@ TEST_F(PlayerTest, WithAnOutputTheClockWaitsForTheFirstPicture)
     options.height = 720;
     const QUrl url = QUrl::fromLocalFile(makeClip("first-picture.mp4", options));
     {
+        // Started before the item: no hold of its clock can have lasted longer than this.
+        QElapsedTimer sinceMade;
+        sinceMade.start();
         auto item = std::make_shared<PlayerItem>(url);
         auto output = std::make_shared<PlayerItemVideoOutput>();
         item->addOutput(output);
@@ -190,8 +194,15 @@ TEST_F(PlayerTest, WithAnOutputTheClockWaitsForTheFirstPicture)
             QCoreApplication::processEvents();
             moved = item->currentTime();
         }
+        const qint64 movedWithinMs = sinceMade.elapsed();
         ASSERT_GT(moved.seconds(), 0.0);
-        EXPECT_NE(output->copyFrameForItemTime(moved), nullptr) << "the clock ran before the first picture";
+        // The hold lifts by itself at its limit, so a first picture slower than that (a loaded
+        // machine, a sanitizer build) lets the clock run without it; before the limit only the
+        // picture can have released the clock.
+        if (movedWithinMs < PlaybackClock::holdLimitMs)
+            EXPECT_NE(output->copyFrameForItemTime(moved), nullptr) << "the clock ran before the first picture";
+        else
+            RecordProperty("heldToTheLimit", int(movedWithinMs));
         EXPECT_EQ(item->status(), PlayerItem::Status::ReadyToPlay);
     }
     // Without an output nothing holds the clock back.
