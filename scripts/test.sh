@@ -4,8 +4,9 @@
 #   scripts/test.sh              the normal build, in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/;
 #                                the long end-to-end cases (label heavy) run only in the normal build
-#   scripts/test.sh --tsan       ThreadSanitizer, in build-tsan/: the media, gpu and shell tests,
-#                                with the races of system libraries suppressed (.ci/tsan.supp)
+#   scripts/test.sh --tsan       ThreadSanitizer, in build-tsan/: the media, gpu and shell tests
+#                                but those labelled sound, with the races of system libraries
+#                                suppressed (.ci/tsan.supp)
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/scripts/install-deps.sh"
@@ -27,7 +28,10 @@ elif [ "${1:-}" = "--tsan" ]; then
     # die_after_fork=0: QProcess starts its children in a way that makes the sanitizer take the
     # parent for a forked child, which then may not start threads.
     export TSAN_OPTIONS="suppressions=$ROOT/.ci/tsan.supp:second_deadlock_stack=1:die_after_fork=0"
-    SELECT="-R media|gpu|shell"
+    # The tests labelled sound time the sink's recording against the clock (a tone within 200 ms
+    # of play, lip-sync), which a build several times slower cannot keep; the sound code still
+    # runs here in the other tests that play clips with sound, on the session's sound server.
+    SELECT="-R media|gpu|shell -LE sound"
 else
     BUILD="$ROOT/build"
     "$ROOT/scripts/build.sh" "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
