@@ -203,8 +203,25 @@ QSize FilterStage::stretchedTargetSize(QSize frameSize) const
     return common;
 }
 
+int FilterStage::cpuBuffersHeld() const
+{
+    int held = 0;
+    queue().runSync([this, &held] {
+        for (const media::ImageBuffers& images : m_cpuImages)
+            held += images.buffersHeld();
+    });
+    return held;
+}
+
 void FilterStage::endProcessing()
 {
+    // Frames still out keep their buffers until they go. The destructor's runSync comes after
+    // this task, so the stage outlives it.
+    queue().runAsync([this] {
+        for (media::ImageBuffers& images : m_cpuImages)
+            images.release();
+        m_cpuPlanes.release();
+    });
     if (m_endPassedOn.exchange(true))
         return;
     signalEndProcessingToTargets();

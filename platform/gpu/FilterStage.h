@@ -24,7 +24,9 @@
 // it is converted whole first.
 //
 // End of processing: a stage passes the signal on to its own targets only the first time in its
-// life that it receives one, and ignores every later one.
+// life that it receives one, and ignores every later one. Each one, though, lets go of the CPU
+// passes' picture buffers: a stage lives as long as the catalogue, and would otherwise keep as many
+// full-size pictures as its busiest export held at once, for every filter that was ever used.
 
 #include "platform/gpu/ImageGraph.h"
 #include "platform/gpu/ShaderPass.h"
@@ -50,6 +52,10 @@ public:
     // which would otherwise stall the first frame through the stage. Any thread; call it where
     // the pipeline is set up.
     void prepare();
+
+    // The image buffers the CPU passes hold (idle in their pools or in frames still out). Any
+    // thread but the processing queue's own; waits for the queue.
+    int cpuBuffersHeld() const;
 
 protected:
     // A pass: its shader (Whole or Pixel form, see ShaderPass.h) and uniforms fixed for that pass.

@@ -1,26 +1,109 @@
 #include "platform/media/ImageBuffers.h"
 
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavutil/common.h>
+#include <libavutil/mem.h>
+}
+
 namespace platform::media {
+
+// Idle buffers of one size. A buffer that comes back to a released pool is freed at once, so a
+// frame still shown keeps only its own buffer (FFmpeg's pools free theirs only with the last one).
+struct ImageBuffers::Pool {
+    Pool(size_t bytes, std::shared_ptr<std::atomic<int>> held) : bytes(bytes), held(std::move(held)) {}
+    ~Pool()
+    {
+        for (uint8_t* data : idle)
+            free(data);
+    }
+    void free(uint8_t* data)
+    {
+        av_free(data);
+        --*held;
+    }
+    void giveBack(uint8_t* data)
+    {
+        std::lock_guard lock(mutex);
+        if (released)
+            free(data);
+        else
+            idle.push_back(data);
+    }
+
+    const size_t bytes;
+    const std::shared_ptr<std::atomic<int>> held;
+    std::mutex mutex;
+    std::vector<uint8_t*> idle;
+    bool released = false;
+};
+
+namespace {
+
+struct Lease {
+    std::shared_ptr<ImageBuffers::Pool> pool;
+    uint8_t* data;
+};
+
+} // namespace
 
 QImage ImageBuffers::take(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return {};
     const int bytesPerLine = FFALIGN(width * 4, 64);
-    if (!m_pool || width != m_width || height != m_height) {
-        m_pool.reset(av_buffer_pool_init(size_t(bytesPerLine) * size_t(height), av_buffer_alloc));
-        m_width = width;
-        m_height = height;
+    const size_t bytes = size_t(bytesPerLine) * size_t(height);
+    if (!m_pool || m_pool->bytes != bytes) {
+        release();
+        m_pool = std::make_shared<Pool>(bytes, m_held);
     }
-    AVBufferRef* buffer = m_pool ? av_buffer_pool_get(m_pool.get()) : nullptr;
-    if (!buffer)
-        return {};
-    return QImage(buffer->data, width, height, bytesPerLine, QImage::Format_RGBA8888,
+    uint8_t* data = nullptr;
+    {
+        std::lock_guard lock(m_pool->mutex);
+        if (!m_pool->idle.empty()) {
+            data = m_pool->idle.back();
+            m_pool->idle.pop_back();
+        }
+    }
+    if (!data) {
+        data = static_cast<uint8_t*>(av_malloc(bytes));
+        if (!data)
+            return {};
+        ++*m_held;
+    }
+    return QImage(data, width, height, bytesPerLine, QImage::Format_RGBA8888,
                   [](void* info) {
-                      auto* ref = static_cast<AVBufferRef*>(info);
-                      av_buffer_unref(&ref);
+                      const std::unique_ptr<Lease> lease(static_cast<Lease*>(info));
+                      lease->pool->giveBack(lease->data);
                   },
-                  buffer);
+                  new Lease{m_pool, data});
+}
+
+ImageBuffers& ImageBuffers::operator=(ImageBuffers&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_held = std::move(other.m_held);
+        m_pool = std::move(other.m_pool);
+    }
+    return *this;
+}
+
+void ImageBuffers::release()
+{
+    if (!m_pool)
+        return;
+    std::vector<uint8_t*> idle;
+    {
+        std::lock_guard lock(m_pool->mutex);
+        m_pool->released = true;
+        idle.swap(m_pool->idle);
+    }
+    for (uint8_t* data : idle)
+        m_pool->free(data);
+    m_pool.reset();
 }
 
 FramePtr Yuv420Buffers::take(int width, int height)

@@ -455,6 +455,55 @@ TEST_P(FilterStageOn, outputKeepsTheFrameSizeAndTime)
 
 namespace {
 
+// A target that keeps the frames it gets, as a writer's queue of frames to encode does.
+class KeepingTarget final : public ImageConsumer {
+public:
+    ~KeepingTarget() override { detachFromAllOutputs(); }
+    void newFrame(const GpuFramePtr& frame) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_frames.push_back(frame);
+    }
+    void endProcessing() override {}
+    void keepOnly(size_t count)
+    {
+        std::lock_guard lock(m_mutex);
+        m_frames.erase(m_frames.begin(), m_frames.end() - std::ptrdiff_t(std::min(count, m_frames.size())));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<GpuFramePtr> m_frames;
+};
+
+} // namespace
+
+// A stage outlives its runs (the catalogue keeps it): each run's end gives back the pictures its
+// busiest moment held, the second time as the first (whose end alone is passed on), and a frame
+// still out keeps only its own buffer.
+TEST(FilterStageBuffers, eachEndOfProcessingGivesBackWhatTheRunHeld)
+{
+    ProcessingQueue& cpu = gputest::queueOn(FilterBackend::Cpu);
+    SketchFilter sketch(cpu);   // two passes: an intermediate picture besides the output
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ImageInput input(cpu);
+        KeepingTarget kept;
+        input.addTarget(&sketch);
+        sketch.addTarget(&kept);
+        for (quint32 i = 0; i < 6; ++i)
+            ASSERT_TRUE(input.processImage(noise(QSize(64, 36), i)));
+        EXPECT_GE(sketch.cpuBuffersHeld(), 6);
+        kept.keepOnly(1);
+        input.endProcessing();
+        EXPECT_EQ(sketch.cpuBuffersHeld(), 1);
+        kept.keepOnly(0);
+        EXPECT_EQ(sketch.cpuBuffersHeld(), 0);
+    }
+}
+
+namespace {
+
 // The catalogue's stages with its settings, and some further settings.
 std::vector<std::pair<const char*, std::function<std::unique_ptr<FilterStage>(ProcessingQueue&)>>> stageTable()
 {
