@@ -6,6 +6,7 @@
 #include "platform/gpu/PlayerItemMovieSource.h"
 #include "platform/gpu/PreviewView.h"
 #include "platform/media/Asset.h"
+#include "platform/media/FreedMemory.h"
 #include "platform/media/Player.h"
 #include "platform/ui/AlertSheet.h"
 #include "platform/ui/ClickGestureRecognizer.h"
@@ -197,7 +198,7 @@ void ViewController::releasePreviewChain()
 
 void ViewController::rebuildPreviewChain(float rate)
 {
-    const PlayerItemPtr oldItem = m_player ? m_player->currentItem() : nullptr;
+    PlayerItemPtr oldItem = m_player ? m_player->currentItem() : nullptr;
     const MediaTime duration = oldItem ? oldItem->asset().duration() : MediaTime::invalid();
     if (compare(m_pausedTime, duration) != 0)
         m_pausedTime = m_player ? m_player->currentTime() : MediaTime::invalid();
@@ -226,6 +227,11 @@ void ViewController::rebuildPreviewChain(float rate)
     }
     m_fileMovie->startProcessing();
     setIsPlaying(true);
+    // The old item's decoders, frames and pictures go with this last handle. The C library
+    // would keep what they freed, scattered over the heaps of the threads that used it, and a
+    // long session of switches would hold far more than it uses (bench/SoakBench.cpp shows it).
+    oldItem.reset();
+    platform::media::returnFreedMemory();
 
     if (!m_player)
         return;
