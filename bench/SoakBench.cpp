@@ -7,8 +7,14 @@
 //     over at its end.
 // Run it under a display with the software renderer:
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build/bench/bench_soak
-//   options: --exports 50, --playback-seconds 1800, --switch-seconds 5
+//   options: --exports 50, --playback-seconds 1800, --switch-seconds 5 (a fraction too: 0.2),
+//   --report-seconds 0 (a line every so many seconds of playback besides start, middle and end)
+// With glibc each line also tells the heap: the bytes in use and the free bytes the allocator keeps
+// (and in how many arenas). In use growing with the switches is a leak; in use flat while resident
+// memory grows is memory freed but kept by the allocator.
 
+#include "engine/FilterCatalogue.h"
+#include "platform/gpu/FilterStage.h"
 #include "platform/gpu/OpenGLDefaults.h"
 #include "platform/media/Player.h"
 #include "shell/MainStoryboard.h"
@@ -27,7 +33,14 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <limits>
+
 #include <unistd.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <stdio.h>
+#endif
 
 namespace {
 
@@ -36,7 +49,30 @@ struct Usage {
     int openFiles = 0;
     int threads = 0;
     double cpuSeconds = 0;   // user and system time of the whole process
+    double heapInUseMb = -1;   // -1: the C library does not tell
+    double heapFreeMb = -1;
+    int arenas = 0;
+    int stageBuffers = -1;   // the image buffers the catalogue's filter stages hold
 };
+
+#ifdef __GLIBC__
+void readHeap(Usage& u)
+{
+    const struct mallinfo2 info = mallinfo2();
+    u.heapInUseMb = double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+    u.heapFreeMb = double(info.fordblks) / (1024.0 * 1024.0);
+    char* text = nullptr;
+    size_t length = 0;
+    if (FILE* stream = open_memstream(&text, &length)) {
+        malloc_info(0, stream);
+        fclose(stream);
+        u.arenas = int(QByteArray(text, qsizetype(length)).count("<heap nr="));
+        free(text);
+    }
+}
+#else
+void readHeap(Usage&) {}
+#endif
 
 Usage usage()
 {
@@ -55,6 +91,7 @@ Usage usage()
         // utime and stime are fields 14 and 15 of the whole line, 12 and 13 after the name.
         u.cpuSeconds = (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
     }
+    readHeap(u);
     return u;
 }
 
@@ -78,8 +115,14 @@ QMap<QString, double> threadCpu()
 
 void report(QTextStream& out, const QString& when, const Usage& u)
 {
-    out << QString::asprintf("%-34s resident %7.1f MB, %3d open files, %3d threads\n", qPrintable(when), u.residentMb,
+    out << QString::asprintf("%-34s resident %7.1f MB, %3d open files, %3d threads", qPrintable(when), u.residentMb,
                              u.openFiles, u.threads);
+    if (u.heapInUseMb >= 0)
+        out << QString::asprintf("; heap in use %6.1f MB, kept free %6.1f MB in %d arenas", u.heapInUseMb, u.heapFreeMb,
+                                 u.arenas);
+    if (u.stageBuffers >= 0)
+        out << QString::asprintf("; filter stages hold %d pictures", u.stageBuffers);
+    out << '\n';
     out.flush();
 }
 
@@ -89,6 +132,15 @@ void runFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+int stageBuffersHeld(const ViewController& vc)
+{
+    int held = 0;
+    for (const FilterCatalogueEntry& entry : vc.filterArray())
+        if (const auto stage = FilterCatalogue::stageOf(entry))
+            held += stage->cpuBuffersHeld();
+    return held;
 }
 
 bool makeClip(const QString& path, int seconds)
@@ -108,10 +160,10 @@ void closeAlerts(QWidget* window)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-int argument(const QStringList& args, const QString& name, int fallback)
+double argument(const QStringList& args, const QString& name, double fallback)
 {
     const int at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toDouble() : fallback;
 }
 
 } // namespace
@@ -122,9 +174,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-soak"));
     const QStringList args = QCoreApplication::arguments();
-    const int exports = argument(args, QStringLiteral("--exports"), 50);
-    const int playbackSeconds = argument(args, QStringLiteral("--playback-seconds"), 1800);
-    const int switchSeconds = std::max(1, argument(args, QStringLiteral("--switch-seconds"), 5));
+    const int exports = int(argument(args, QStringLiteral("--exports"), 50));
+    const int playbackSeconds = int(argument(args, QStringLiteral("--playback-seconds"), 1800));
+    const qint64 switchMs = std::max<qint64>(20, qint64(1000 * argument(args, QStringLiteral("--switch-seconds"), 5)));
+    const qint64 reportMs = qint64(1000 * argument(args, QStringLiteral("--report-seconds"), 0));
     QTextStream out(stdout);
 
     QTemporaryDir dir;
@@ -141,10 +194,15 @@ int main(int argc, char** argv)
     vc.lsViewGetFileURL(QUrl::fromLocalFile(clip));
     runFor(1000);
     const int filters = int(vc.filterArray().size());
+    const auto measure = [&vc] {
+        Usage u = usage();
+        u.stageBuffers = stageBuffersHeld(vc);
+        return u;
+    };
 
     // 1. Exports in a row, each through a filter of the catalogue in turn.
     out << QString::asprintf("%d filter exports of a 4 s 720p clip with sound, in a row\n", exports);
-    report(out, QStringLiteral("before the first export"), usage());
+    report(out, QStringLiteral("before the first export"), measure());
     QElapsedTimer exporting;
     exporting.start();
     int failed = 0;
@@ -162,10 +220,10 @@ int main(int argc, char** argv)
         failed += succeeded ? 0 : 1;
         closeAlerts(window);
         if (i + 1 == (exports + 1) / 2)
-            report(out, QStringLiteral("after export %1").arg(i + 1), usage());
+            report(out, QStringLiteral("after export %1").arg(i + 1), measure());
     }
     runFor(1000);
-    report(out, QStringLiteral("after export %1, 1 s idle").arg(exports), usage());
+    report(out, QStringLiteral("after export %1, 1 s idle").arg(exports), measure());
     out << QString::asprintf("  %.1f s for the exports, %d not told as a success\n", exporting.elapsed() / 1000.0, failed);
     const Usage idleStart = usage();
     const auto threadsBefore = threadCpu();
@@ -179,13 +237,14 @@ int main(int argc, char** argv)
             out << QString::asprintf("    thread %-24s %.1f %% of a core\n", qPrintable(it.key()), 10.0 * used);
 
     // 2. Playback with a filter switch every few seconds.
-    out << QString::asprintf("%d s of playback, the filter switched every %d s\n", playbackSeconds, switchSeconds);
+    out << QString::asprintf("%d s of playback, the filter switched every %.2f s\n", playbackSeconds, switchMs / 1000.0);
     vc.playeOrPauseVideoAction(nullptr);   // the first play after an export brings the preview back
     runFor(500);
-    report(out, QStringLiteral("playback start"), usage());
+    report(out, QStringLiteral("playback start"), measure());
     QElapsedTimer playing;
     playing.start();
-    qint64 nextSwitch = switchSeconds * 1000;
+    qint64 nextSwitch = switchMs;
+    qint64 nextReport = reportMs > 0 ? reportMs : std::numeric_limits<qint64>::max();
     bool middleReported = false;
     int switches = 0;
     while (playing.elapsed() < qint64(playbackSeconds) * 1000) {
@@ -194,13 +253,17 @@ int main(int argc, char** argv)
             vc.playeOrPauseVideoAction(nullptr);   // starts over from the beginning
         if (playing.elapsed() >= nextSwitch) {
             vc.changeFilterWithButtonTag(++switches % filters);
-            nextSwitch += switchSeconds * 1000;
+            nextSwitch += switchMs;
+        }
+        if (playing.elapsed() >= nextReport) {
+            report(out, QStringLiteral("playback %1 s (%2 switches)").arg(nextReport / 1000).arg(switches), measure());
+            nextReport += reportMs;
         }
         if (!middleReported && playing.elapsed() >= qint64(playbackSeconds) * 500) {
-            report(out, QStringLiteral("playback middle (%1 switches)").arg(switches), usage());
+            report(out, QStringLiteral("playback middle (%1 switches)").arg(switches), measure());
             middleReported = true;
         }
     }
-    report(out, QStringLiteral("playback end (%1 switches)").arg(switches), usage());
+    report(out, QStringLiteral("playback end (%1 switches)").arg(switches), measure());
     return failed == 0 ? 0 : 2;
 }
