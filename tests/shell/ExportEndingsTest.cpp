@@ -3,6 +3,7 @@
 // number is the point; the event loop is then held still while the export runs.
 #include "ExportFixture.h"
 
+#include "engine/FilterCatalogue.h"
 #include "platform/gpu/FileMovieSource.h"
 #include "platform/gpu/FilterStage.h"
 #include "platform/gpu/MovieWriter.h"
@@ -341,6 +342,27 @@ TEST_F(ExportTest, OverlayCoversTheViewBelowItsTop45Points)
         EXPECT_LE(std::abs(c.center().x() - centre.x()), 1);
         EXPECT_EQ(c.y() + c.height(), p.y() - 10);
     }
+}
+
+// The filter stages outlive the exports through them (the catalogue keeps them): once each export
+// has ended, a stage holds none of the pictures its busiest moment took (a writer's queue), only
+// the frames the view may still show.
+TEST_F(ExportTest, ExportsThroughSeveralFiltersLeaveTheStagesHoldingOnlyWhatIsShown)
+{
+    openWithFilter(bandedClip(QStringLiteral("a.mp4"), 2, false), 1);
+    for (int tag = 1; tag <= 3; ++tag) {
+        SCOPED_TRACE(tag);
+        vc().changeFilterWithButtonTag(tag);
+        vc().saveVideoToPath(out(QStringLiteral("run-%1.mp4").arg(tag)));
+        ASSERT_TRUE(waitForExportEnd());
+        EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+        closeAlerts();
+    }
+    int held = 0;
+    for (const FilterCatalogueEntry& entry : vc().filterArray())
+        if (const auto stage = FilterCatalogue::stageOf(entry))
+            held += stage->cpuBuffersHeld();
+    EXPECT_LE(held, 2);   // the view's shown frame and the one handed to it next
 }
 
 // After filter exports the application gives back what they took: three in a row leave the
