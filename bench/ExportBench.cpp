@@ -15,12 +15,11 @@
 // To measure on two cores: taskset -c 0,1 build/bench/bench_export
 
 #include "Peer.h"
+#include "Reencode.h"
 
 #include "platform/gpu/BoxBlurFilter.h"
-#include "platform/gpu/FileMovieSource.h"
 #include "platform/gpu/PreviewView.h"
 #include "platform/gpu/ProcessingQueue.h"
-#include "platform/gpu/MovieWriter.h"
 #include "platform/gpu/OpenGLDefaults.h"
 #include "shell/MainStoryboard.h"
 #include "shell/viewcontroller/ViewController.h"
@@ -50,15 +49,6 @@ void runUntil(Done done)
     }
 }
 
-// CPU seconds this process has used (every thread; the ffmpeg program's are its own).
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
 struct Timing {
     double fileSeconds = 0;      // until the output file is finished
     double messageSeconds = 0;   // until the export has ended with its message
@@ -70,30 +60,19 @@ Timing exportThroughThePipeline(const QString& source, const QString& output)
 {
     platform::gpu::ProcessingQueue queue(QStringLiteral("bench pipeline"));
     platform::gpu::BoxBlurFilter stage(queue);
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
-    {
-        platform::gpu::FileMovieSource movie(queue, QUrl::fromLocalFile(source));
-        auto writer = std::make_shared<platform::gpu::MovieWriter>(queue, output, QSize(1280, 720));
-        movie.addTarget(&stage);
-        stage.addTarget(writer.get());
-        writer->setShouldPassthroughAudio(true);
-        movie.setAudioEncodingTarget(writer);
-        movie.enableSynchronizedEncodingUsingMovieWriter(writer);
-        movie.startProcessing();
-        writer->startRecording();
-        runUntil([&] { return writer->isFinished(); });
-    }
+    reencodeThroughStage(queue, stage, source, output);
     Timing timing;
     timing.fileSeconds = timing.messageSeconds = double(timer.nsecsElapsed()) * 1e-9;
-    timing.cpuSeconds = cpuSeconds() - cpuBefore;
+    timing.cpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     return timing;
 }
 
 Timing exportThroughTheWindow(ViewController& vc, const QString& output)
 {
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     vc.saveVideoToPath(output);
@@ -105,7 +84,7 @@ Timing exportThroughTheWindow(ViewController& vc, const QString& output)
         return !vc.isExporting();
     });
     timing.messageSeconds = double(timer.nsecsElapsed()) * 1e-9;
-    timing.cpuSeconds = cpuSeconds() - cpuBefore;
+    timing.cpuSeconds = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     if (timing.fileSeconds == 0)
         timing.fileSeconds = timing.messageSeconds;
     return timing;

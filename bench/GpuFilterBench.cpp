@@ -17,15 +17,14 @@
 // --only NAME (one stage), --skip-encode (only the per-frame times of step 2).
 
 #include "Peer.h"
+#include "Reencode.h"
 
 #include "platform/gpu/BoxBlurFilter.h"
 #include "platform/gpu/ColorInvertFilter.h"
-#include "platform/gpu/FileMovieSource.h"
 #include "platform/gpu/FrameUpload.h"
 #include "platform/gpu/GammaFilter.h"
 #include "platform/gpu/GrayscaleFilter.h"
 #include "platform/gpu/MonochromeFilter.h"
-#include "platform/gpu/MovieWriter.h"
 #include "platform/gpu/OpenGLDefaults.h"
 #include "platform/gpu/ProcessingQueue.h"
 #include "platform/gpu/RGBFilter.h"
@@ -81,20 +80,7 @@ double reencode(ProcessingQueue& queue, FilterStage& stage, const QString& sourc
 {
     QElapsedTimer timer;
     timer.start();
-    FileMovieSource movie(queue, QUrl::fromLocalFile(source));
-    auto writer = std::make_shared<MovieWriter>(queue, output, QSize(1280, 720));
-    movie.addTarget(&stage);
-    stage.addTarget(writer.get());
-    writer->setShouldPassthroughAudio(true);
-    movie.setAudioEncodingTarget(writer);
-    movie.enableSynchronizedEncodingUsingMovieWriter(writer);
-    movie.startProcessing();
-    writer->startRecording();
-    // The end of reading reaches the writer through the stage, and the writer finishes its file.
-    while (!writer->isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    reencodeThroughStage(queue, stage, source, output);
     return double(timer.nsecsElapsed()) * 1e-9;
 }
 
