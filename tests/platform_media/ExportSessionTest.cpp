@@ -309,8 +309,9 @@ TEST_F(ExportSessionTest, ARangeShorterThanAFrameKeepsThePictureShowingAtItsStar
         const Probe p = probe(output);
         EXPECT_EQ(p.video, AV_CODEC_ID_H264);
         EXPECT_EQ(p.audio, AV_CODEC_ID_AAC);
-        if (c.frame >= 0)
+        if (c.frame >= 0) {
             EXPECT_EQ(p.firstFrameNumber, c.frame);
+        }
     }
 }
 
