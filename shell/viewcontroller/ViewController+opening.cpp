@@ -14,6 +14,10 @@ void ViewController::lsViewGetFileURL(const QUrl& url)
     // An absent address is refused like one of a refused kind.
     if (url.isEmpty() || !filterFileURL(url))
         return;
+    // The running export's frames reach the preview through the filter; a new video would play
+    // under the overlay, heard but hidden, and its picture would be the export's when it ends.
+    if (refuseWhileExporting())
+        return;
     setCurrentURL(url);
     setHasDraggedFiles(true);
     if (m_fileMovie) {
@@ -39,6 +43,9 @@ bool ViewController::filterFileURL(const QUrl& url) const
 
 void ViewController::openFile(QObject*)
 {
+    // Told before the dialog: the file chosen in it could not be opened until the export ends.
+    if (refuseWhileExporting())
+        return;
     setOpenPanel(std::make_unique<platform::ui::OpenPanel>());
     openPanel()->setAllowsMultipleSelection(true);
     openPanel()->setCanChooseFiles(true);

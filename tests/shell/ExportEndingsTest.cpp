@@ -9,6 +9,7 @@
 #include "platform/gpu/MovieWriter.h"
 #include "platform/gpu/PreviewView.h"
 #include "platform/gpu/ProcessingQueue.h"
+#include "platform/media/Player.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Timer.h"
@@ -253,17 +254,24 @@ TEST_F(ExportTest, RefusalsAndFailuresAreToldAtOnce)
     EXPECT_EQ(read.readAll(), sourceBytes);
     closeAlerts();
 
-    // While an export runs: no second save, no filter choice, no rebuilt preview.
+    // While an export runs: no second save, no filter choice, no rebuilt preview, and no other
+    // video (it would play, heard, under the overlay).
+    const QString other = bandedClip(QStringLiteral("b.mp4"), 1, true);
     vc().saveVideoToPath(out(QStringLiteral("running.mp4")));
     ASSERT_TRUE(vc().isExporting());
     const auto chosen = vc().pixellateFilter();
+    const auto* player = vc().player();
     vc().changeFilterWithButtonTag(4);
     vc().outputVideo(nullptr);
     vc().saveVideoToPath(out(QStringLiteral("other.mp4")));
     vc().setIsOutput(true);
     vc().playeOrPauseVideoAction(nullptr);
-    EXPECT_EQ(alertCount(QStringLiteral("正在导出视频,请等待导出结束")), 4);
+    vc().lsViewGetFileURL(QUrl::fromLocalFile(other));
+    EXPECT_EQ(alertCount(QStringLiteral("正在导出视频,请等待导出结束")), 5);
     EXPECT_EQ(vc().pixellateFilter(), chosen);
+    EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(source));
+    ASSERT_EQ(vc().player(), player);
+    EXPECT_EQ(player->rate(), 0.0f);
     EXPECT_EQ(window()->findChild<QFileDialog*>(), nullptr);
     ASSERT_TRUE(waitForExportEnd());
     EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
