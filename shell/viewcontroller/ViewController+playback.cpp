@@ -11,8 +11,9 @@
 
 void ViewController::playeOrPauseVideoAction(QObject*)
 {
-    // A rebuilt preview chain would feed its frames through the filter into a running export.
-    if ((isPlayOver() || m_isOutput) && refuseWhileExporting())
+    // A rebuilt preview chain would feed its frames through the filter into a running export, and
+    // the paused player would play its sound under the overlay without a picture.
+    if (refuseWhileExporting())
         return;
     if (isPlayOver()) {
         rebuildPreviewChain(1.0f);

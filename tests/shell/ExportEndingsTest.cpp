@@ -254,8 +254,8 @@ TEST_F(ExportTest, RefusalsAndFailuresAreToldAtOnce)
     EXPECT_EQ(read.readAll(), sourceBytes);
     closeAlerts();
 
-    // While an export runs: no second save, no filter choice, no rebuilt preview, and no other
-    // video (it would play, heard, under the overlay).
+    // While an export runs: no second save, no filter choice, no rebuilt preview, no play and no
+    // other video (either would be heard under the overlay).
     const QString other = bandedClip(QStringLiteral("b.mp4"), 1, true);
     vc().saveVideoToPath(out(QStringLiteral("running.mp4")));
     ASSERT_TRUE(vc().isExporting());
@@ -264,10 +264,12 @@ TEST_F(ExportTest, RefusalsAndFailuresAreToldAtOnce)
     vc().changeFilterWithButtonTag(4);
     vc().outputVideo(nullptr);
     vc().saveVideoToPath(out(QStringLiteral("other.mp4")));
+    vc().setIsOutput(false);   // as in the first export, when no earlier one has set it
+    vc().playeOrPauseVideoAction(nullptr);
     vc().setIsOutput(true);
     vc().playeOrPauseVideoAction(nullptr);
     vc().lsViewGetFileURL(QUrl::fromLocalFile(other));
-    EXPECT_EQ(alertCount(QStringLiteral("正在导出视频,请等待导出结束")), 5);
+    EXPECT_EQ(alertCount(QStringLiteral("正在导出视频,请等待导出结束")), 6);
     EXPECT_EQ(vc().pixellateFilter(), chosen);
     EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(source));
     ASSERT_EQ(vc().player(), player);
