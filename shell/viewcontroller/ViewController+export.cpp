@@ -307,11 +307,13 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
         filter->removeTarget(writer);
         writer->finishRecording();
         QMetaObject::invokeMethod(this, [this, thisWriter] {
-            if (thisWriter.expired() || m_movieWriter != thisWriter.lock())
+            const auto ended = thisWriter.lock();
+            if (!ended || m_movieWriter != ended)
                 return;
             if (m_timer)
                 m_timer->invalidate();
-            progressLabel()->setText(QStringLiteral("100%"));
+            // A movie that was not put in place (a full disk, a cancel) is no hundred per cent.
+            progressLabel()->setText(ended->isCompleted() ? QStringLiteral("100%") : QStringLiteral("00%"));
             alterView()->setHidden(true);
         }, Qt::QueuedConnection);
     });

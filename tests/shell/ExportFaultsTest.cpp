@@ -103,6 +103,8 @@ protected:
         EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 0);
         EXPECT_EQ(alertCount(QStringLiteral("导出超时,视频过长或格式不支持")), 0);
         EXPECT_TRUE(vc().alterView()->isHidden());
+        QCoreApplication::sendPostedEvents();   // the writer's queued ending step, if any
+        EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("00%")) << "a failed export is no hundred per cent";
         if (earlier.isNull())
             EXPECT_FALSE(QFile::exists(destination));
         else
