@@ -39,10 +39,17 @@ std::optional<AVSampleFormat> avFormatOf(QAudioFormat::SampleFormat format)
 } // namespace
 
 PlayerAudio::PlayerAudio()
-    : m_device(QMediaDevices::defaultAudioOutput())
 {
+    m_feedTimer.setInterval(feedIntervalMs);
+    connect(&m_feedTimer, &QTimer::timeout, this, &PlayerAudio::feed);
+    findDevice();
+}
+
+bool PlayerAudio::findDevice()
+{
+    m_device = QMediaDevices::defaultAudioOutput();
     if (m_device.isNull())
-        return;
+        return false;
     QAudioFormat format = m_device.preferredFormat();
     if (format.channelCount() > 2) {
         QAudioFormat stereo = format;
@@ -54,15 +61,16 @@ PlayerAudio::PlayerAudio()
         format.setSampleFormat(QAudioFormat::Int16);
     }
     if (!format.isValid() || !m_device.isFormatSupported(format)) {
-        platform::systemLog(platform::logPlayback(), QStringLiteral("PlayerAudio: the audio device %1 offers no usable format; playing silent")
-                                .arg(m_device.description()));
+        if (!m_silent)
+            platform::systemLog(platform::logPlayback(), QStringLiteral("PlayerAudio: the audio device %1 offers no usable format; playing silent")
+                                    .arg(m_device.description()));
+        m_silent = true;
         m_device = QAudioDevice();
-        return;
+        return false;
     }
     m_deviceFormat = format;
     m_format = {format.sampleRate(), format.channelCount(), *avFormatOf(format.sampleFormat())};
-    m_feedTimer.setInterval(feedIntervalMs);
-    connect(&m_feedTimer, &QTimer::timeout, this, &PlayerAudio::feed);
+    return true;
 }
 
 PlayerAudio::~PlayerAudio()
@@ -79,7 +87,10 @@ void PlayerAudio::setItem(PlayerItemPtr item)
 
 void PlayerAudio::setPlaying(bool playing)
 {
-    m_playing = playing && hasDevice();
+    // A press of play looks for a device again at once, after one was lost.
+    if (playing && !hasDevice() && m_silent)
+        m_retry.invalidate();
+    m_playing = playing;
     if (!m_playing) {
         m_feedTimer.stop();
         // Silent at once; playing again starts a new run from the clock's position.
@@ -109,12 +120,22 @@ void PlayerAudio::stopSink()
 
 void PlayerAudio::giveUp(const QString& why)
 {
-    platform::systemLog(platform::logPlayback(), QStringLiteral("PlayerAudio: %1; playing silent from now on").arg(why));
-    m_feedTimer.stop();
+    // Told once: the device looked for again after it and not found is the same silence.
+    if (!m_silent)
+        platform::systemLog(platform::logPlayback(), QStringLiteral("PlayerAudio: %1; playing silent until it plays again").arg(why));
+    m_silent = true;
     stopSink();
     m_sink.reset();
     m_device = QAudioDevice();
-    m_playing = false;
+    m_retry.start();
+}
+
+bool PlayerAudio::deviceAgain()
+{
+    if (m_retry.isValid() && m_retry.elapsed() < qint64(retrySeconds * 1000))
+        return false;
+    m_retry.start();
+    return findDevice();
 }
 
 bool PlayerAudio::startRun(AudioDecoder* decoder)
@@ -142,6 +163,9 @@ bool PlayerAudio::startRun(AudioDecoder* decoder)
 void PlayerAudio::feed()
 {
     if (!m_playing || !m_item || m_item->status() != PlayerItem::Status::ReadyToPlay)
+        return;
+    // A sound server that restarts, or a device that comes back, is found again while playing.
+    if (!hasDevice() && !deviceAgain())
         return;
     if (m_item->isAtEnd()) {
         stopSink();
@@ -174,8 +198,13 @@ void PlayerAudio::fill(AudioDecoder* decoder)
             return;
         }
         // Room after the buffer was full: the device has taken sound, it plays.
-        if (m_run.filled)
+        if (m_run.filled && !m_run.taking) {
             m_run.taking = true;
+            if (m_silent) {
+                m_silent = false;
+                platform::systemLog(platform::logPlayback(), QStringLiteral("PlayerAudio: the audio device %1 plays again").arg(m_device.description()));
+            }
+        }
         if (!m_run.taking) {
             if (writeSilence(room) <= 0)
                 return;

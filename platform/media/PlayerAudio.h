@@ -14,7 +14,9 @@
 //
 // The player gives up on the device (with a log line, and the clock runs on its own) only when the
 // device reports an error, or when it has made no progress for stallSeconds after it had started
-// taking sound. Without an audio device the item's clock is monotonic.
+// taking sound. While it plays on silent it looks for the default device again every retrySeconds
+// (and at each press of play), so the sound comes back once a sound server has restarted or a
+// device plays again. Without an audio device the item's clock is monotonic.
 //
 // Threads: lives on the player's thread, called there only.
 
@@ -49,8 +51,14 @@ public:
 
     // A device that made no progress for this long after it had started taking sound has failed.
     static constexpr double stallSeconds = 5.0;
+    // How often a player that lost its device looks for one again while it plays.
+    static constexpr double retrySeconds = 2.0;
 
 private:
+    // Takes the default device and a format it plays; false (no device) when there is none.
+    bool findDevice();
+    // Looks for the device again once retrySeconds have passed since the last look.
+    bool deviceAgain();
     void feed();
     bool startRun(AudioDecoder* decoder);
     // Writes silence or sound into the device's free room.
@@ -71,6 +79,8 @@ private:
     std::unique_ptr<QAudioSink> m_sink;
     QIODevice* m_io = nullptr; // owned by m_sink
     QTimer m_feedTimer;
+    bool m_silent = false;   // the device was given up on, and no sound has been taken since
+    QElapsedTimer m_retry;   // since the device was last looked for after that
 
     PlayerItemPtr m_item;
     bool m_playing = false;

@@ -182,15 +182,16 @@ TEST_F(PlayerSoundTest, ASeekMovesTheSoundAndHalfVolumeHalvesIt)
     EXPECT_EQ(m_log.countStartingWith(QStringLiteral("PlayerAudio:")), 0) << m_log.lines().join('\n').toStdString();
 }
 
-TEST_F(PlayerSoundTest, ADeviceThatStopsTakingSoundIsGivenUpOnAndTheClockRunsOn)
+TEST_F(PlayerSoundTest, ADeviceThatStopsTakingSoundIsGivenUpOnAndFoundAgainOnceItPlays)
 {
-    auto item = readyItem(steppedToneClip(10));
+    auto item = readyItem(steppedToneClip(30));
     Player player(item);
     const auto playedAt = SinkRecorder::Clock::now();
     player.play();
     ASSERT_LT(secondsUntilSound(playedAt, 1000ms), 1.0) << "the sound starts";
 
-    // The sink stops taking sound (as a device unplugged or frozen would) until the test ends.
+    // The sink stops taking sound (as a device unplugged or frozen, or a sound server that went
+    // away, would).
     const auto suspend = [](bool on) {
         return QProcess::execute(QStringLiteral("pactl"),
                                  {QStringLiteral("suspend-sink"), QStringLiteral("velmora_test"),
@@ -204,15 +205,24 @@ TEST_F(PlayerSoundTest, ADeviceThatStopsTakingSoundIsGivenUpOnAndTheClockRunsOn)
         std::function<int(bool)> suspend;
         ~Resume() { suspend(false); }
     } resume{suspend};
-    const QString givenUp = QStringLiteral("PlayerAudio: the audio device %1 stopped taking sound; playing silent from now on");
+    const QString givenUp = QStringLiteral("PlayerAudio: the audio device %1 stopped taking sound; playing silent until it plays again");
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_log.countStartingWith(QStringLiteral("PlayerAudio:")) > 0; }, waitMs));
     EXPECT_EQ(m_log.countStartingWith(givenUp.arg(QStringLiteral("Null Output"))), 1) << m_log.lines().join('\n').toStdString();
     // The last progress the player saw may precede the suspension by a moment.
     EXPECT_GE(stopped.elapsed(), qint64((PlayerAudio::stallSeconds - 1) * 1000)) << "not before several seconds without progress";
-    EXPECT_FALSE(player.hasAudioDevice());
     const double at = player.currentTime().seconds();
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.currentTime().seconds() > at + 0.3; }, waitMs))
         << "the clock runs on without the device";
+
+    // The device plays again: the player, still playing, finds it and the tone comes back.
+    ASSERT_EQ(suspend(false), 0);
+    const auto resumedAt = SinkRecorder::Clock::now();
+    const double back = secondsUntilSound(resumedAt, 10000ms);
+    EXPECT_LT(back, 10.0) << "the sound comes back while the video plays on";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_log.countStartingWith(QStringLiteral("PlayerAudio: the audio device Null Output plays again")) == 1; }, waitMs))
+        << m_log.lines().join('\n').toStdString();
+    EXPECT_EQ(m_log.countStartingWith(QStringLiteral("PlayerAudio:")), 2) << "each change told once: " << m_log.lines().join('\n').toStdString();
+    EXPECT_FALSE(item->isAtEnd());
 }
 
 // A sink that renders in blocks of two seconds, as an idle one does: it takes a new stream's sound
