@@ -5,6 +5,7 @@
 # the compositor's picture. The server is ended by its process id when the command ends.
 #   scripts/framebuffer-display.sh <command> [arguments...]
 set -eu
+. "$(dirname "$0")/lib/xvfb.sh"
 
 SESSION=$(mktemp -d "${TMPDIR:-/tmp}/velmora-display.XXXXXX")
 XVFB_PID=""
@@ -19,17 +20,7 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-mkfifo "$SESSION/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 +extension GLX -nolisten tcp -noreset -fbdir "$SESSION" \
-    3>"$SESSION/display" >"$SESSION/xvfb.log" 2>&1 &
-XVFB_PID=$!
-read -r DISPLAY_NUMBER <"$SESSION/display" || true
-if [ -z "${DISPLAY_NUMBER:-}" ]; then
-    echo "framebuffer-display: Xvfb did not start:" >&2
-    cat "$SESSION/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$DISPLAY_NUMBER"
+start_xvfb "$SESSION" 1280x800x24 -fbdir "$SESSION"
 export VELMORA_TEST_FRAMEBUFFER="$SESSION/Xvfb_screen0"
 
 status=0

@@ -1,8 +1,7 @@
 #!/bin/sh
 # Runs a command inside a private headless session, whose servers are ended by their process ids
 # when the command ends, however it ends:
-# - an Xvfb display of its own (GLX on, for Mesa's software OpenGL); the server tells its display
-#   number through -displayfd once it accepts clients, so no number is guessed;
+# - an Xvfb display of its own (scripts/lib/xvfb.sh);
 # - PulseAudio servers of its own, each with one null sink as the default device, so that the
 #   player's sound goes to a real device: one for every test, and a quiet one for the tests that
 #   record the sink's monitor (VELMORA_RECORDED_PULSE_SERVER, taken up by the test harness of tests
@@ -10,6 +9,7 @@
 #   configuration folders, no default script) and also run as root (CI), where they only warn.
 #   scripts/test-session.sh <command> [arguments...]
 set -eu
+. "$(dirname "$0")/lib/xvfb.sh"
 
 SESSION=$(mktemp -d "${TMPDIR:-/tmp}/velmora-session.XXXXXX")
 XVFB_PID=""
@@ -25,18 +25,7 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
-mkfifo "$SESSION/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 +extension GLX -nolisten tcp -noreset \
-    3>"$SESSION/display" >"$SESSION/xvfb.log" 2>&1 &
-XVFB_PID=$!
-# Blocks until the server has written its number, or has exited (then the read sees the end).
-read -r DISPLAY_NUMBER <"$SESSION/display" || true
-if [ -z "${DISPLAY_NUMBER:-}" ]; then
-    echo "test-session: Xvfb did not start:" >&2
-    cat "$SESSION/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$DISPLAY_NUMBER"
+start_xvfb "$SESSION" 1920x1080x24
 
 # start_pulse <name>: a sound server in $SESSION/<name>; sets PULSE_PID and SERVER.
 start_pulse() {
