@@ -9,7 +9,13 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #if (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)) && defined(__linux__)
 #include <dlfcn.h>
@@ -51,10 +57,29 @@ static void useRecordedSoundServer()
         qputenv("PULSE_SERVER", server);
 }
 
+#if !defined(__SANITIZE_THREAD__)
+// Ends the program once its tests have run, without the teardown of the libraries' global state:
+// the sound server's and the session bus's client libraries stop their threads from global
+// destructors that now and then race with those threads (PulseAudio's main loop asserting, a crash
+// after every test had passed), which says nothing about the tests. Leaks are still looked for
+// (everything the application object still holds counts as reachable), the home folder is removed
+// and the output flushed. Under ThreadSanitizer the program ends normally: the sanitizer's exit
+// code for the races it reported is set by its own exit handler.
+[[noreturn]] static void endWithoutTeardown(int result, QTemporaryDir& home)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    home.remove();
+    std::fflush(nullptr);
+    std::_Exit(result);
+}
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    const QTemporaryDir home;
+    QTemporaryDir home;
     useOwnHome(home);
     useRecordedSoundServer();
     keepMesaDriverLoaded();
@@ -67,5 +92,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VelmoraTests"));
     QApplication::setApplicationName(QStringLiteral("velmora-tests"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#if defined(__SANITIZE_THREAD__)
+    return result;
+#else
+    endWithoutTeardown(result, home);
+#endif
 }
