@@ -1,126 +1,68 @@
 #include "platform/gpu/PreviewView.h"
 
 #include "platform/log/Log.h"
+#include "platform/ui/WindowAppearance.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLVertexArrayObject>
+#include <QOpenGLWidget>
+#include <QPainter>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace platform::gpu {
 
-PreviewView::PreviewView(QWidget* parent) : QOpenGLWidget(parent)
-{
-    m_clock.start();
-    m_paceTimer.setSingleShot(true);
-    m_paceTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_paceTimer, &QTimer::timeout, this, [this] { update(); });
-}
-
-PreviewView::~PreviewView()
-{
-    detachFromAllOutputs();
-    // GL objects of the widget's context go with it; the frames go back to their queue.
-    if (context()) {
+// The OpenGL child: draws the frame shown from its texture (a frame in memory through a texture of
+// its own) over the whole view.
+class PreviewView::Surface final : public QOpenGLWidget {
+public:
+    explicit Surface(PreviewView& view) : QOpenGLWidget(&view), m_view(view)
+    {
+        // Clicks and drags belong to the view, as when it draws by itself.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    ~Surface() override
+    {
+        // GL objects of the widget's context go with it.
+        if (!context())
+            return;
         makeCurrent();
-        releaseFence(std::exchange(m_pending, Handed{}).fence);
         m_program.reset();
         m_vertexArray.reset();
         context()->functions()->glDeleteTextures(1, &m_memoryTexture);
         doneCurrent();
     }
-}
 
-void PreviewView::newFrame(const GpuFramePtr& frame)
-{
-    if (!frame)
-        return;
-    // The processing queue's context is current here: fence its commands so that the widget's
-    // context reads the finished texture.
-    QOpenGLExtraFunctions* f = QOpenGLContext::currentContext() && !frame->inMemory()
-        ? QOpenGLContext::currentContext()->extraFunctions() : nullptr;
-    void* fence = nullptr;
-    if (f) {
-        fence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        f->glFlush();
-    }
-    const double presentationSeconds = frame->presentationTime.isValid() ? frame->presentationTime.seconds() : 0.0;
-    Handed previous;
+    // Outside a paint: deletes a fence of the processing queue's context (shared with this one).
+    void releaseFence(void* fence)
     {
-        std::lock_guard lock(m_handoverMutex);
-        const double step = presentationSeconds - std::exchange(m_lastHandedSeconds, presentationSeconds);
-        previous = std::exchange(m_pending, Handed{frame, fence, step});
-    }
-    if (previous.fence && f)
-        f->glDeleteSync(static_cast<GLsync>(previous.fence));
-    if (!m_updateQueued.exchange(true))
-        QMetaObject::invokeMethod(this, [this] {
-            m_updateQueued = false;
-            frameWaiting();
-        }, Qt::QueuedConnection);
-}
-
-void PreviewView::clear()
-{
-    Handed pending;
-    {
-        std::lock_guard lock(m_handoverMutex);
-        pending = std::exchange(m_pending, Handed{});
-    }
-    if (pending.fence && context()) {
+        if (!fence || !context())
+            return;
         makeCurrent();
-        releaseFence(pending.fence);
+        context()->extraFunctions()->glDeleteSync(static_cast<GLsync>(fence));
         doneCurrent();
     }
-    m_paceTimer.stop();
-    m_shown.reset();
-    update();
-}
 
-void PreviewView::frameWaiting()
-{
-    double step = 0;
-    {
-        std::lock_guard lock(m_handoverMutex);
-        if (!m_pending.frame)
-            return;   // a paint has taken it already
-        step = m_pending.stepSeconds;
-    }
-    const QScreen* shownOn = screen();
-    const double rate = shownOn ? shownOn->refreshRate() : 0.0;
-    m_pacer.setRefreshInterval(rate >= 1.0 && rate <= 1000.0 ? 1.0 / rate : 1.0 / 60.0);
-    const double now = nowSeconds();
-    m_pacer.frameArrived(now, step);
-    const double delay = m_pacer.delayBeforePaint(now);
-    if (delay <= 0) {
-        m_paceTimer.stop();
-        update();
-    } else if (!m_paceTimer.isActive()) {
-        m_paceTimer.start(std::max(1, int(std::ceil(delay * 1000))));
-    }   // else the frame waiting is painted when the timer fires
-}
+protected:
+    void initializeGL() override;
+    void paintGL() override;
 
-void PreviewView::releaseFence(void* fence)
-{
-    if (fence)
-        context()->extraFunctions()->glDeleteSync(static_cast<GLsync>(fence));
-}
+private:
+    void warmUpDrawing();
+    unsigned textureOf(const GpuFrame& frame, bool taken);   // context current
 
-QRect PreviewView::fittedRect(QSize frameSize, QSize viewSize)
-{
-    if (frameSize.isEmpty() || viewSize.isEmpty())
-        return {};
-    const double scale = std::min(double(viewSize.width()) / frameSize.width(),
-                                  double(viewSize.height()) / frameSize.height());
-    const int width = int(std::lround(frameSize.width() * scale));
-    const int height = int(std::lround(frameSize.height() * scale));
-    return QRect((viewSize.width() - width) / 2, (viewSize.height() - height) / 2, width, height);
-}
+    PreviewView& m_view;
+    std::unique_ptr<QOpenGLShaderProgram> m_program;
+    std::unique_ptr<QOpenGLVertexArrayObject> m_vertexArray;
+    unsigned m_memoryTexture = 0;   // frames in memory are uploaded into this
+    QSize m_memoryTextureSize;
+};
 
-void PreviewView::initializeGL()
+void PreviewView::Surface::initializeGL()
 {
     m_program = std::make_unique<QOpenGLShaderProgram>();
     if (!m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/shaders/screen.vert"))
@@ -134,7 +76,7 @@ void PreviewView::initializeGL()
     warmUpDrawing();
 }
 
-void PreviewView::warmUpDrawing()
+void PreviewView::Surface::warmUpDrawing()
 {
     // A software renderer compiles a program's machine code at its first draw (some 20 ms at
     // 1080p here), which would otherwise delay the first frame of the first video. Draw once now
@@ -163,7 +105,7 @@ void PreviewView::warmUpDrawing()
     f->glFinish();
 }
 
-unsigned PreviewView::textureOf(const GpuFrame& frame, bool taken)
+unsigned PreviewView::Surface::textureOf(const GpuFrame& frame, bool taken)
 {
     if (!frame.inMemory())
         return frame.texture;
@@ -176,7 +118,7 @@ unsigned PreviewView::textureOf(const GpuFrame& frame, bool taken)
         f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    if (!taken)
+    if (!taken || frame.image.isNull())
         return m_memoryTexture;   // a repaint of the frame already uploaded
     f->glBindTexture(GL_TEXTURE_2D, m_memoryTexture);
     f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -193,31 +135,23 @@ unsigned PreviewView::textureOf(const GpuFrame& frame, bool taken)
     return m_memoryTexture;
 }
 
-void PreviewView::paintGL()
+void PreviewView::Surface::paintGL()
 {
     QOpenGLExtraFunctions* f = context()->extraFunctions();
-    Handed taken;
-    {
-        std::lock_guard lock(m_handoverMutex);
-        taken = std::exchange(m_pending, Handed{});
+    const Handed taken = m_view.takeHanded();
+    if (taken.fence) {
+        f->glWaitSync(static_cast<GLsync>(taken.fence), 0, GL_TIMEOUT_IGNORED);
+        f->glDeleteSync(static_cast<GLsync>(taken.fence));
     }
-    const bool fresh = bool(taken.frame);
-    if (fresh) {
-        if (taken.fence) {
-            f->glWaitSync(static_cast<GLsync>(taken.fence), 0, GL_TIMEOUT_IGNORED);
-            releaseFence(taken.fence);
-        }
-        m_shown = std::move(taken.frame);
-        m_pacer.painted(nowSeconds());
-    }
-    const unsigned texture = m_shown ? textureOf(*m_shown, fresh) : 0;
+    const GpuFramePtr& shown = m_view.m_shown;
+    const unsigned texture = shown ? textureOf(*shown, bool(taken.frame)) : 0;
 
     f->glClearColor(0, 0, 0, 1);
     f->glClear(GL_COLOR_BUFFER_BIT);
-    if (!m_shown || !m_program)
+    if (!shown || !m_program)
         return;
     const QSize viewPixels = size() * devicePixelRatio();
-    const QRect target = fittedRect(m_shown->shownSize(), viewPixels);
+    const QRect target = fittedRect(shown->shownSize(), viewPixels);
     if (target.isEmpty())
         return;
     // Viewport rows count from the bottom.
@@ -230,7 +164,206 @@ void PreviewView::paintGL()
     f->glDrawArrays(GL_TRIANGLES, 0, 3);
     m_vertexArray->release();
     m_program->release();
-    ++m_drawnFrames;
+    ++m_view.m_drawnFrames;
+}
+
+PreviewView::PreviewView(QWidget* parent) : QWidget(parent)
+{
+    // Every pixel is painted: black bars and the picture.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    platform::ui::setMouseDownCanMoveWindow(this, false);
+    m_clock.start();
+    m_paceTimer.setSingleShot(true);
+    m_paceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_paceTimer, &QTimer::timeout, this, [this] { repaintPicture(); });
+}
+
+PreviewView::~PreviewView()
+{
+    detachFromAllOutputs();
+    Handed pending;
+    {
+        std::lock_guard lock(m_handoverMutex);
+        pending = std::exchange(m_pending, Handed{});
+    }
+    // The frames go back to their queue; the child's GL objects go with its context, while the
+    // view's members still exist.
+    if (m_surface)
+        m_surface->releaseFence(pending.fence);
+    m_shown.reset();
+    delete std::exchange(m_surface, nullptr);
+}
+
+void PreviewView::newFrame(const GpuFramePtr& frame)
+{
+    if (!frame)
+        return;
+    // The processing queue's context is current here: fence its commands so that the child's
+    // context reads the finished texture.
+    QOpenGLExtraFunctions* f = QOpenGLContext::currentContext() && !frame->inMemory()
+        ? QOpenGLContext::currentContext()->extraFunctions() : nullptr;
+    void* fence = nullptr;
+    if (f) {
+        fence = f->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        f->glFlush();
+    }
+    const double presentationSeconds = frame->presentationTime.isValid() ? frame->presentationTime.seconds() : 0.0;
+    Handed previous;
+    {
+        std::lock_guard lock(m_handoverMutex);
+        const double step = presentationSeconds - std::exchange(m_lastHandedSeconds, presentationSeconds);
+        previous = std::exchange(m_pending, Handed{frame, fence, step});
+    }
+    if (previous.fence && f)
+        f->glDeleteSync(static_cast<GLsync>(previous.fence));
+    if (!m_updateQueued.exchange(true))
+        QMetaObject::invokeMethod(this, [this] {
+            m_updateQueued = false;
+            frameWaiting();
+        }, Qt::QueuedConnection);
+}
+
+void PreviewView::drawWithOpenGL()
+{
+    if (m_surface)
+        return;
+    m_surface = new Surface(*this);
+    m_surface->setGeometry(rect());
+    m_surface->lower();   // under the widgets laid over the picture
+    m_surface->show();
+    update();
+}
+
+void PreviewView::clear()
+{
+    Handed pending;
+    {
+        std::lock_guard lock(m_handoverMutex);
+        pending = std::exchange(m_pending, Handed{});
+    }
+    if (m_surface)
+        m_surface->releaseFence(pending.fence);
+    m_paceTimer.stop();
+    m_shown.reset();
+    repaintPicture();
+}
+
+void PreviewView::repaintPicture()
+{
+    if (m_surface)
+        m_surface->update();
+    else
+        update();
+}
+
+void PreviewView::frameWaiting()
+{
+    double step = 0;
+    bool inTexture = false;
+    {
+        std::lock_guard lock(m_handoverMutex);
+        if (!m_pending.frame)
+            return;   // a paint has taken it already
+        step = m_pending.stepSeconds;
+        inTexture = !m_pending.frame->inMemory();
+    }
+    if (inTexture)
+        drawWithOpenGL();   // only GL draws a texture
+    const QScreen* shownOn = screen();
+    const double rate = shownOn ? shownOn->refreshRate() : 0.0;
+    m_pacer.setRefreshInterval(rate >= 1.0 && rate <= 1000.0 ? 1.0 / rate : 1.0 / 60.0);
+    const double now = nowSeconds();
+    m_pacer.frameArrived(now, step);
+    const double delay = m_pacer.delayBeforePaint(now);
+    if (delay <= 0) {
+        m_paceTimer.stop();
+        repaintPicture();
+    } else if (!m_paceTimer.isActive()) {
+        m_paceTimer.start(std::max(1, int(std::ceil(delay * 1000))));
+    }   // else the frame waiting is painted when the timer fires
+}
+
+PreviewView::Handed PreviewView::takeHanded()
+{
+    Handed taken;
+    {
+        std::lock_guard lock(m_handoverMutex);
+        // A frame in a texture waits for the GL child, which frameWaiting makes for it.
+        if (!m_surface && m_pending.frame && !m_pending.frame->inMemory())
+            return {};
+        taken = std::exchange(m_pending, Handed{});
+    }
+    if (taken.frame) {
+        m_shown = taken.frame;
+        m_pacer.painted(nowSeconds());
+    }
+    return taken;
+}
+
+QRect PreviewView::fittedRect(QSize frameSize, QSize viewSize)
+{
+    if (frameSize.isEmpty() || viewSize.isEmpty())
+        return {};
+    const double scale = std::min(double(viewSize.width()) / frameSize.width(),
+                                  double(viewSize.height()) / frameSize.height());
+    const int width = int(std::lround(frameSize.width() * scale));
+    const int height = int(std::lround(frameSize.height() * scale));
+    return QRect((viewSize.width() - width) / 2, (viewSize.height() - height) / 2, width, height);
+}
+
+void PreviewView::drawShown(QPainter& painter, QSize viewPixels, double pixelRatio) const
+{
+    painter.fillRect(QRectF(0, 0, viewPixels.width() / pixelRatio, viewPixels.height() / pixelRatio), Qt::black);
+    if (!m_shown || m_shown->image.isNull())
+        return;
+    const QRect target = fittedRect(m_shown->shownSize(), viewPixels);
+    if (target.isEmpty())
+        return;
+    // The same bytes read as opaque: a texture draw ignores alpha too, and an opaque picture is
+    // drawn without blending.
+    const QImage& image = m_shown->image;
+    const QImage opaque(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                        QImage::Format_RGBX8888);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(target.x() / pixelRatio, target.y() / pixelRatio, target.width() / pixelRatio,
+                             target.height() / pixelRatio),
+                      opaque);
+}
+
+void PreviewView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_surface) {
+        painter.fillRect(rect(), Qt::black);   // under the GL child
+        return;
+    }
+    const Handed taken = takeHanded();   // in memory: no fence
+    const double ratio = devicePixelRatio();
+    drawShown(painter, size() * ratio, ratio);
+    if (m_shown && !m_shown->image.isNull())
+        ++m_drawnFrames;
+}
+
+void PreviewView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_surface)
+        m_surface->setGeometry(rect());
+}
+
+QImage PreviewView::grabFramebuffer()
+{
+    if (m_surface)
+        return m_surface->grabFramebuffer();
+    // As a paint would draw it now, the frame waiting included.
+    if (takeHanded().frame)
+        update();
+    const double ratio = devicePixelRatio();
+    QImage picture(size() * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    QPainter painter(&picture);
+    drawShown(painter, picture.size(), ratio);
+    return picture;
 }
 
 } // namespace platform::gpu

@@ -11,29 +11,34 @@
 // between are skipped and the latest is always painted. Frames that come at the movie's pace are
 // painted as they come.
 //
-// A frame in memory (a queue that computes on the CPU) is put into a texture of the view's own
-// when it is taken for drawing: the one place where such a frame meets OpenGL.
+// Two ways of drawing, chosen by the frames:
+// - Frames in memory (a queue that computes on the CPU) are drawn by the widget itself with a
+//   bilinear QPainter scale, alpha ignored as a texture draw would. The window then has no OpenGL
+//   surface at all: with a software renderer, a GL widget makes every repaint of the window a
+//   composition of the whole window in the rasterizer, some 12 ms of CPU even for a paint that
+//   only clears, while this draw costs about 3 ms.
+// - Frames in textures (a queue on the GPU) are drawn by an OpenGL child widget that covers the
+//   view, made at the first such frame or by drawWithOpenGL() (which spares a GPU session the
+//   window's switch to OpenGL at its first frame); once made it draws every later frame, a frame
+//   in memory put into a texture of its own. Its textures come from the processing queue's
+//   context, shared with the child's (Qt::AA_ShareOpenGLContexts); the queue must outlive the
+//   view's last frame.
 //
-// The frames' textures come from the processing queue's context, shared with this widget's
-// (Qt::AA_ShareOpenGLContexts); the queue must outlive the view's last frame. Works as a
-// promoted widget of an interface definition (parent-only constructor).
+// Works as a promoted widget of an interface definition (parent-only constructor). A drag that
+// starts on it never moves the window.
 
 #include "platform/gpu/ImageGraph.h"
 #include "platform/gpu/RepaintPacer.h"
 
 #include <QElapsedTimer>
-#include <QOpenGLWidget>
 #include <QTimer>
+#include <QWidget>
 #include <atomic>
-#include <memory>
 #include <mutex>
-
-class QOpenGLShaderProgram;
-class QOpenGLVertexArrayObject;
 
 namespace platform::gpu {
 
-class PreviewView : public QOpenGLWidget, public ImageConsumer {
+class PreviewView : public QWidget, public ImageConsumer {
     Q_OBJECT
 public:
     explicit PreviewView(QWidget* parent = nullptr);
@@ -54,25 +59,36 @@ public:
     void setPaintsPerSecondLimit(double paintsPerSecond) { m_pacer.setPaintsPerSecondLimit(paintsPerSecond); }
     // Main thread: how many frames have been drawn so far.
     int drawnFrameCount() const { return m_drawnFrames; }
+    // Main thread: makes the OpenGL child now, for a pipeline whose frames live in textures.
+    void drawWithOpenGL();
+    // Main thread: whether the OpenGL child draws the frames.
+    bool drawsWithOpenGL() const { return m_surface != nullptr; }
+    // Main thread: the picture as the view draws it now, at device pixels (the view's own drawing,
+    // without the widgets laid over it).
+    QImage grabFramebuffer();
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class Surface;
     struct Handed {
         GpuFramePtr frame;
         void* fence = nullptr;   // GLsync of the processing queue's last commands on the frame
         double stepSeconds = 0;  // presentation time less that of the frame handed before it
     };
-    void releaseFence(void* fence);
-    void warmUpDrawing();
-    unsigned textureOf(const GpuFrame& frame, bool taken);   // main thread, context current
     void frameWaiting();   // main thread: paints the handed frame now or when the pacer allows
+    void repaintPicture(); // main thread: asks whichever draws the frames to draw again
+    // Main thread, at a paint: takes the handed frame, if any, as the one shown. Returns it with
+    // its fence (the caller releases the fence), or an empty Handed when none was waiting.
+    Handed takeHanded();
+    // Main thread: draws the frame shown (or black) with a painter, over the view's rectangle.
+    void drawShown(QPainter& painter, QSize viewPixels, double pixelRatio) const;
     double nowSeconds() const { return double(m_clock.nsecsElapsed()) * 1e-9; }
 
     std::mutex m_handoverMutex;
-    Handed m_pending;               // written on the processing queue, taken by paintGL
+    Handed m_pending;               // written on the processing queue, taken at a paint
     double m_lastHandedSeconds = 0; // under m_handoverMutex: the presentation time handed last
     std::atomic<bool> m_updateQueued{false};
 
@@ -81,11 +97,8 @@ private:
     QElapsedTimer m_clock;
 
     GpuFramePtr m_shown;            // main thread
-    std::unique_ptr<QOpenGLShaderProgram> m_program;
-    std::unique_ptr<QOpenGLVertexArrayObject> m_vertexArray;
+    Surface* m_surface = nullptr;   // main thread; a child widget, made once
     int m_drawnFrames = 0;
-    unsigned m_memoryTexture = 0;   // frames in memory are uploaded into this
-    QSize m_memoryTextureSize;
 };
 
 } // namespace platform::gpu

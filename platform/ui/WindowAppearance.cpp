@@ -21,6 +21,7 @@ constexpr const char* styleMaskProperty = "velmoraStyleMask";
 constexpr const char* transparentProperty = "velmoraTitlebarTransparent";
 constexpr const char* titleHiddenProperty = "velmoraTitleHidden";
 constexpr const char* hiddenButtonsProperty = "velmoraHiddenButtons";
+constexpr const char* keepsDragsProperty = "velmoraKeepsMouseDrags";
 
 void applyFlags(QWidget* window)
 {
@@ -48,7 +49,8 @@ bool isControl(QWidget* widget)
     for (QWidget* w = widget; w; w = w->parentWidget()) {
         if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w)
             || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
-            || qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QOpenGLWidget*>(w))
+            || qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QOpenGLWidget*>(w)
+            || w->property(keepsDragsProperty).toBool())
             return true;
         if (w->isWindow())
             break;
@@ -182,6 +184,11 @@ void centerWindow(QWidget* window)
     QRect frame(QPoint(0, 0), window->size());
     frame.moveCenter(area.center());
     window->move(frame.topLeft());
+}
+
+void setMouseDownCanMoveWindow(QWidget* widget, bool canMove)
+{
+    widget->setProperty(keepsDragsProperty, !canMove);
 }
 
 } // namespace platform::ui

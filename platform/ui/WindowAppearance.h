@@ -9,7 +9,8 @@
 //   title bar stays.
 // - A hidden title leaves the title bar's text empty; the window title itself is kept.
 // - A window movable by its background starts a system move when the user drags a part of it that
-//   is no control (buttons, sliders, text fields, the GL preview and the like keep their drags).
+//   is no control (buttons, sliders, text fields, views that say so, such as the preview,
+//   keep their drags).
 // - The standard buttons (close, minimise, zoom) are hidden by dropping their hints.
 // Main thread only. Changing flags of a visible window shows it again, as Qt requires.
 
@@ -41,6 +42,10 @@ TitleVisibility titleVisibility(const QWidget* window);
 
 void setMovableByWindowBackground(QWidget* window, bool movable);
 bool isMovableByWindowBackground(const QWidget* window);
+
+// A view that is no standard control but keeps the drags that start on it (a picture view) says
+// so here: a window movable by its background then stays put for them.
+void setMouseDownCanMoveWindow(QWidget* widget, bool canMove);
 
 void setStandardWindowButtonHidden(QWidget* window, WindowButton button, bool hidden);
 bool isStandardWindowButtonHidden(const QWidget* window, WindowButton button);

@@ -43,6 +43,10 @@ ViewController::ViewController(QObject* parent)
 {
     m_view = new QWidget;
     m_ui->setupUi(m_view);
+    // Frames in textures need the preview's OpenGL child; made now, the window is an OpenGL one
+    // from the start instead of switching at the first frame.
+    if (!m_processingQueue->computesOnCpu())
+        m_ui->gpuView->drawWithOpenGL();
     // Outlets the interface definition keeps out of sight.
     m_ui->cutVideo->hide();
     m_ui->playOrPauseBtn->hide();

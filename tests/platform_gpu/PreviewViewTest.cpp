@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QOpenGLWidget>
 #include <QTest>
 
 using platform::gpu::ImageInput;
@@ -21,36 +22,80 @@ TEST(PreviewView, fittedRectKeepsTheAspectRatioCentred)
     EXPECT_TRUE(PreviewView::fittedRect(QSize(), QSize(10, 10)).isEmpty());
 }
 
-// On both backends: a frame in memory is put into the view's own texture.
+// Frames in textures are drawn by the view's OpenGL child; frames in memory by the widget itself,
+// so that the window needs no OpenGL composition, or by the child where one was made.
 TEST(PreviewView, drawsTheFrameWithBlackBars)
 {
-    for (const auto backend : {platform::gpu::FilterBackend::Gpu, platform::gpu::FilterBackend::Cpu}) {
-        SCOPED_TRACE(backend == platform::gpu::FilterBackend::Cpu ? "in memory" : "on the GPU");
-        PreviewView view;
-        view.resize(400, 200);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    using platform::gpu::FilterBackend;
+    struct Case {
+        const char* name;
+        FilterBackend backend;
+        bool openGLFirst;   // the child made before the first frame
+    };
+    for (const Case& c : {Case{"in textures", FilterBackend::Gpu, false}, Case{"in memory", FilterBackend::Cpu, false},
+                          Case{"in memory, drawn with OpenGL", FilterBackend::Cpu, true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* view = new PreviewView(&window);
+        view->resize(400, 200);
+        // A widget laid over the picture stays over it, whoever draws the picture.
+        auto* badge = new QWidget(view);
+        badge->setGeometry(0, 0, 20, 20);
+        badge->setStyleSheet(QStringLiteral("background: yellow"));
+        if (c.openGLFirst)
+            view->drawWithOpenGL();
+        window.resize(400, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-        ImageInput input(gputest::queueOn(backend));
-        input.addTarget(&view);
+        ImageInput input(gputest::queueOn(c.backend));
+        input.addTarget(view);
         // Top half red, bottom half blue: the picture must not come out upside down.
         QImage picture = gputest::filled(QSize(100, 100), Qt::red);
         for (int y = 50; y < 100; ++y)
             for (int x = 0; x < 100; ++x)
                 picture.setPixelColor(x, y, Qt::blue);
         ASSERT_TRUE(input.processImage(picture));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.drawnFrameCount() > 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->drawnFrameCount() > 0; }, 5000));
+        EXPECT_EQ(view->drawsWithOpenGL(), c.backend == FilterBackend::Gpu || c.openGLFirst);
+        EXPECT_EQ(window.findChildren<QOpenGLWidget*>().isEmpty(), !view->drawsWithOpenGL());
 
-        const QImage shown = view.grabFramebuffer();
-        const double dpr = view.devicePixelRatio();
-        auto at = [&](int x, int y) { return shown.pixelColor(int(x * dpr), int(y * dpr)); };
-        EXPECT_EQ(at(50, 100), QColor(Qt::black));    // left bar
-        EXPECT_EQ(at(350, 100), QColor(Qt::black));   // right bar
-        EXPECT_EQ(at(200, 50), QColor(Qt::red));
-        EXPECT_EQ(at(200, 150), QColor(Qt::blue));
-        EXPECT_EQ(at(105, 10), QColor(Qt::red));      // the picture reaches its fitted edges
-        EXPECT_EQ(at(295, 190), QColor(Qt::blue));
+        for (const QImage& shown : {view->grabFramebuffer(), window.grab().toImage()}) {
+            const double dpr = shown.devicePixelRatio();
+            auto at = [&](int x, int y) { return shown.pixelColor(int(x * dpr), int(y * dpr)); };
+            EXPECT_EQ(at(50, 100), QColor(Qt::black));    // left bar
+            EXPECT_EQ(at(350, 100), QColor(Qt::black));   // right bar
+            EXPECT_EQ(at(200, 50), QColor(Qt::red));
+            EXPECT_EQ(at(200, 150), QColor(Qt::blue));
+            EXPECT_EQ(at(105, 10), QColor(Qt::red));      // the picture reaches its fitted edges
+            EXPECT_EQ(at(295, 190), QColor(Qt::blue));
+        }
+        EXPECT_EQ(view->grabFramebuffer().pixelColor(5, 5), QColor(Qt::black));   // the view's own drawing
+        const QImage onScreen = window.grab().toImage();
+        EXPECT_EQ(onScreen.pixelColor(int(5 * onScreen.devicePixelRatio()), int(5 * onScreen.devicePixelRatio())),
+                  QColor(Qt::yellow));
+        input.removeTarget(view);
     }
+}
+
+// The picture's alpha is not drawn: a frame drawn from a texture ignores it, and so does the view's
+// own drawing of a frame in memory.
+TEST(PreviewView, aPictureIsDrawnOpaque)
+{
+    PreviewView view;
+    view.resize(64, 64);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ImageInput input(gputest::queueOn(platform::gpu::FilterBackend::Cpu));
+    input.addTarget(&view);
+    QImage picture = gputest::filled(QSize(8, 8), QColor(200, 100, 50));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.setPixelColor(x, y, QColor(200, 100, 50, 0));
+    ASSERT_TRUE(input.processImage(picture));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.drawnFrameCount() > 0; }, 5000));
+    EXPECT_EQ(view.grabFramebuffer().pixelColor(32, 32), QColor(200, 100, 50));
+    input.removeTarget(&view);
 }
 
 // At shut-down the window's view may outlive the pipeline: its last frame must not reach back
