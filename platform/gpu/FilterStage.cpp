@@ -84,7 +84,7 @@ void FilterStage::newFrame(const GpuFramePtr& frame)
     const UniformValues common = settings();
     const Pass* last = m_passSpecs.empty() ? nullptr : &m_passSpecs.back();
     const bool canStretch = last && (last->form == ShaderForm::Pixel || !last->stretchedRows.isEmpty());
-    const QSize stretchedSize = canStretch ? stretchedTargetSize(frame->shownSize()) : QSize();
+    const QSize stretchedSize = canStretch ? stretchedTargetSize(frame->shownSize(), targets()) : QSize();
     const bool stretchLastPass = !stretchedSize.isEmpty() && stretchedSize != frame->size;
     if (stretchLastPass && !m_stretchedLastPass)
         m_stretchedLastPass = last->form == ShaderForm::Pixel
@@ -110,19 +110,21 @@ bool FilterStage::takesDecodedFrames(QSize frameSize) const
     if (!queue().computesOnCpu() || m_passSpecs.size() != 1)
         return false;
     const std::unique_ptr<CpuPass> pass = makeCpuPass(m_passSpecs[0].shader, {});
-    const QSize stretchedSize = stretchedTargetSize(frameSize);
+    const std::vector<ImageConsumer*> all = targets();
+    const QSize stretchedSize = stretchedTargetSize(frameSize, all);
     media::YuvMatrix matrix{};
-    return pass && pass->perPixel() && !stretchedSize.isEmpty() && targetsTakeYuv420(stretchedSize, &matrix);
+    return pass && pass->perPixel() && !stretchedSize.isEmpty() && targetsTakeYuv420(stretchedSize, &matrix, all);
 }
 
 void FilterStage::computeOnCpu(const GpuFramePtr& frame)
 {
     const UniformValues common = settings();
-    const QSize stretchedSize = stretchedTargetSize(frame->shownSize());
+    const std::vector<ImageConsumer*> receivers = receiversOf(*frame);
+    const QSize stretchedSize = stretchedTargetSize(frame->shownSize(), receivers);
     media::YuvMatrix matrix{};
     // Targets that would only turn the stretched result into an encoder's planes get the planes,
     // made from the stretched rows as they come: the RGBA result is never written out.
-    const bool toPlanes = !stretchedSize.isEmpty() && targetsTakeYuv420(stretchedSize, &matrix);
+    const bool toPlanes = !stretchedSize.isEmpty() && targetsTakeYuv420(stretchedSize, &matrix, receivers);
     m_cpuImages.resize(m_passSpecs.size());
     QImage current = frame->image;
     media::FramePtr planes;
@@ -134,7 +136,7 @@ void FilterStage::computeOnCpu(const GpuFramePtr& frame)
             if (planes && !renderDecodedStretchedToYuv420(pass.get(), frame->decoded.get(), planes.get(), matrix,
                                                           queue().rowPool()))
                 planes.reset();
-            deliverComputed(*frame, QImage(), std::move(planes), stretchedSize);
+            deliverComputed(*frame, QImage(), std::move(planes), stretchedSize, receivers);
             return;
         }
     }
@@ -158,10 +160,23 @@ void FilterStage::computeOnCpu(const GpuFramePtr& frame)
         current = stretch ? renderCpuPassStretched(pass.get(), current, stretchedSize, queue().rowPool(), m_cpuImages[i])
                           : renderCpuPass(*pass, current, queue().rowPool(), m_cpuImages[i]);
     }
-    deliverComputed(*frame, std::move(current), std::move(planes), stretchedSize);
+    deliverComputed(*frame, std::move(current), std::move(planes), stretchedSize, receivers);
 }
 
-void FilterStage::deliverComputed(const GpuFrame& frame, QImage image, media::FramePtr planes, QSize stretchedSize)
+std::vector<ImageConsumer*> FilterStage::receiversOf(const GpuFrame& frame) const
+{
+    std::vector<ImageConsumer*> all = targets();
+    if (all.size() < 2)
+        return all;
+    std::vector<ImageConsumer*> wanting;
+    for (ImageConsumer* target : all)
+        if (target->wantsFrameAt(frame.presentationTime))
+            wanting.push_back(target);
+    return wanting.empty() ? all : wanting;
+}
+
+void FilterStage::deliverComputed(const GpuFrame& frame, QImage image, media::FramePtr planes, QSize stretchedSize,
+                                  const std::vector<ImageConsumer*>& receivers)
 {
     if (image.isNull() && !planes) {
         systemLog(platform::logGpu(), QStringLiteral("Filter stage: no memory for the frame at %1 s").arg(frame.presentationTime.seconds()));
@@ -173,13 +188,13 @@ void FilterStage::deliverComputed(const GpuFrame& frame, QImage image, media::Fr
     output->presentationTime = frame.presentationTime;
     output->image = std::move(image);
     output->yuv = std::move(planes);
-    deliverFrame(output);
+    deliverFrame(output, receivers);
 }
 
-bool FilterStage::targetsTakeYuv420(QSize size, media::YuvMatrix* matrix) const
+bool FilterStage::targetsTakeYuv420(QSize size, media::YuvMatrix* matrix, const std::vector<ImageConsumer*>& receivers)
 {
     bool any = false;
-    for (const ImageConsumer* target : targets()) {
+    for (const ImageConsumer* target : receivers) {
         media::YuvMatrix its{};
         if (!target->takesYuv420(size, &its) || (any && its != *matrix))
             return false;
@@ -189,10 +204,10 @@ bool FilterStage::targetsTakeYuv420(QSize size, media::YuvMatrix* matrix) const
     return any;
 }
 
-QSize FilterStage::stretchedTargetSize(QSize frameSize) const
+QSize FilterStage::stretchedTargetSize(QSize frameSize, const std::vector<ImageConsumer*>& receivers)
 {
     QSize common;
-    for (const ImageConsumer* target : targets()) {
+    for (const ImageConsumer* target : receivers) {
         if (target->takesAnyFrameSize())
             continue;
         const QSize size = target->stretchedFrameSize(frameSize);

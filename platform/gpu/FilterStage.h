@@ -23,6 +23,10 @@
 // (takesDecodedFrames) and converts each row as it uses it; any other decoded frame that reaches
 // it is converted whole first.
 //
+// Frames left out: on the CPU, a target that would leave a frame unused (ImageConsumer::wantsFrameAt:
+// a preview between two of its paints) is left out of that frame where another target takes it, and
+// the frame is made for the others alone (a writer alone gets the planes).
+//
 // End of processing: a stage passes the signal on to its own targets only the first time in its
 // life that it receives one, and ignores every later one. Each one, though, lets go of the CPU
 // passes' picture buffers: a stage lives as long as the catalogue, and would otherwise keep as many
@@ -76,11 +80,16 @@ private:
     void computeOnCpu(const GpuFramePtr& frame);   // processing queue only
     // The result of a frame (an image, or planes of stretchedSize) to the targets; logs a frame
     // that has neither.
-    void deliverComputed(const GpuFrame& frame, QImage image, media::FramePtr planes, QSize stretchedSize);
-    QSize stretchedTargetSize(QSize frameSize) const;   // processing queue only
+    void deliverComputed(const GpuFrame& frame, QImage image, media::FramePtr planes, QSize stretchedSize,
+                         const std::vector<ImageConsumer*>& receivers);
+    // The targets that get a frame: those that want it, or all where none but they would.
+    // Processing queue only.
+    std::vector<ImageConsumer*> receiversOf(const GpuFrame& frame) const;
+    // Processing queue only, over the given targets.
+    static QSize stretchedTargetSize(QSize frameSize, const std::vector<ImageConsumer*>& receivers);
     // True when there are targets and each takes frames of that size as 4:2:0 planes with one
     // matrix, which it sets. Processing queue only.
-    bool targetsTakeYuv420(QSize size, media::YuvMatrix* matrix) const;
+    static bool targetsTakeYuv420(QSize size, media::YuvMatrix* matrix, const std::vector<ImageConsumer*>& receivers);
     void ensurePasses();   // processing queue only
 
     std::vector<Pass> m_passSpecs;

@@ -82,6 +82,15 @@ void ImageOutput::deliverFrame(const GpuFramePtr& frame)
         target->newFrame(frame);
 }
 
+void ImageOutput::deliverFrame(const GpuFramePtr& frame, const std::vector<ImageConsumer*>& receivers)
+{
+    // Edges change on this queue only, so the targets read here stay until the frame is handed.
+    const std::vector<ImageConsumer*> current = targets();
+    for (ImageConsumer* target : current)
+        if (std::find(receivers.begin(), receivers.end(), target) != receivers.end())
+            target->newFrame(frame);
+}
+
 void ImageOutput::signalEndProcessingToTargets()
 {
     for (ImageConsumer* target : targets())

@@ -64,6 +64,15 @@ public:
         (void)frameSize;
         return false;
     }
+    // Asked once for each frame an output is about to make for this consumer and others, with the
+    // frame's presentation time. A consumer that would leave that frame unused (a view that shows
+    // only some of an export's frames) returns false; the output may then leave it out of that
+    // frame and make the frame in the form its other targets take best. Processing queue.
+    virtual bool wantsFrameAt(const media::MediaTime& presentationTime)
+    {
+        (void)presentationTime;
+        return true;
+    }
     // The end of processing; see the contract above for the thread.
     virtual void endProcessing() = 0;
 
@@ -93,6 +102,8 @@ public:
 protected:
     // Processing queue: hands the frame to every target, in the order they were added.
     void deliverFrame(const GpuFramePtr& frame);
+    // Processing queue: hands the frame to those of the given targets that are still targets.
+    void deliverFrame(const GpuFramePtr& frame, const std::vector<ImageConsumer*>& receivers);
     // Signals every current target the end of processing, on the calling thread.
     void signalEndProcessingToTargets();
     void detachAllTargets();

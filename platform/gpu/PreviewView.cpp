@@ -223,6 +223,28 @@ void PreviewView::newFrame(const GpuFramePtr& frame)
         }, Qt::QueuedConnection);
 }
 
+bool PreviewView::wantsFrameAt(const media::MediaTime& presentationTime)
+{
+    const double now = nowSeconds();
+    // The next frame is expected as far ahead as this one came after the last (a second at most).
+    const double expectedStep = std::clamp(now - std::exchange(m_lastOfferSeconds, now), 0.0, 1.0);
+    const double nextPaint = m_nextPaintSeconds.load();
+    if (nextPaint <= 0 || now + expectedStep >= nextPaint)
+        return true;
+    // Left out: the frame that is handed next steps from this one, as it would have.
+    std::lock_guard lock(m_handoverMutex);
+    m_lastHandedSeconds = presentationTime.isValid() ? presentationTime.seconds() : 0.0;
+    return false;
+}
+
+void PreviewView::setPaintsPerSecondLimit(double paintsPerSecond)
+{
+    m_pacer.setPaintsPerSecondLimit(paintsPerSecond);
+    m_paintsLimited = paintsPerSecond > 0;
+    if (!m_paintsLimited)
+        m_nextPaintSeconds = 0;
+}
+
 void PreviewView::drawWithOpenGL()
 {
     if (m_surface)
@@ -244,6 +266,7 @@ void PreviewView::clear()
     if (m_surface)
         m_surface->releaseFence(pending.fence);
     m_paceTimer.stop();
+    m_nextPaintSeconds = 0;
     m_shown.reset();
     repaintPicture();
 }
@@ -295,7 +318,10 @@ PreviewView::Handed PreviewView::takeHanded()
     }
     if (taken.frame) {
         m_shown = taken.frame;
-        m_pacer.painted(nowSeconds());
+        const double now = nowSeconds();
+        m_pacer.painted(now);
+        if (m_paintsLimited)
+            m_nextPaintSeconds = now + m_pacer.delayBeforePaint(now);
     }
     return taken;
 }

@@ -9,7 +9,10 @@
 // Pacing: frames that come faster than the movie plays (an export running ahead of real time) are
 // painted no faster than the movie's frame rate or the display's refresh (RepaintPacer); those in
 // between are skipped and the latest is always painted. Frames that come at the movie's pace are
-// painted as they come.
+// painted as they come. While a paints-a-second limit holds (an export's progress), the view says
+// which frames it would paint (wantsFrameAt): a frame offered while the next paint is further off
+// than the next frame is expected would only be replaced unpainted, so an output may leave the view
+// out of it and make it for its other targets alone.
 //
 // Two ways of drawing, chosen by the frames:
 // - Frames in memory (a queue that computes on the CPU) are drawn by the widget itself with a
@@ -48,6 +51,7 @@ public:
     void endProcessing() override {}
     // Any size: the picture is drawn scaled to the view at its shown size's shape.
     bool takesAnyFrameSize() const override { return true; }
+    bool wantsFrameAt(const media::MediaTime& presentationTime) override;
 
     // The rectangle, in device pixels of the view, that a frame of frameSize is drawn into.
     static QRect fittedRect(QSize frameSize, QSize viewSize);
@@ -56,7 +60,7 @@ public:
     void clear();
     // Main thread: paints no more frames a second than this while frames come faster (a view that
     // shows an export's progress); 0, the default: the movie's own rate and the display's refresh.
-    void setPaintsPerSecondLimit(double paintsPerSecond) { m_pacer.setPaintsPerSecondLimit(paintsPerSecond); }
+    void setPaintsPerSecondLimit(double paintsPerSecond);
     // Main thread: how many frames have been drawn so far.
     int drawnFrameCount() const { return m_drawnFrames; }
     // Main thread: makes the OpenGL child now, for a pipeline whose frames live in textures.
@@ -91,8 +95,13 @@ private:
     Handed m_pending;               // written on the processing queue, taken at a paint
     double m_lastHandedSeconds = 0; // under m_handoverMutex: the presentation time handed last
     std::atomic<bool> m_updateQueued{false};
+    // When the next paint may come, in m_clock's seconds, while a paint limit holds; 0: at once.
+    // Written on the main thread, read on the processing queue.
+    std::atomic<double> m_nextPaintSeconds{0};
+    double m_lastOfferSeconds = 0;  // processing queue: when the last frame was offered
 
     RepaintPacer m_pacer{0};        // main thread, with the timer and clock below
+    bool m_paintsLimited = false;   // main thread
     QTimer m_paceTimer;
     QElapsedTimer m_clock;
 

@@ -646,9 +646,16 @@ class AnySizeCapture final : public ImageConsumer {
 public:
     ~AnySizeCapture() override { detachFromAllOutputs(); }
     bool takesAnyFrameSize() const override { return true; }
+    bool wantsFrameAt(const platform::media::MediaTime&) override
+    {
+        ++offered;
+        return wants;
+    }
     void newFrame(const GpuFramePtr& frame) override { got = frame->image.isNull() ? "no image" : "image"; }
     void endProcessing() override {}
     std::atomic<const char*> got{"nothing"};
+    std::atomic<bool> wants{true};
+    std::atomic<int> offered{0};
 };
 
 // The picture converted as an encoder's input is.
@@ -735,22 +742,59 @@ TEST(FilterStageBackends, encoderPlanesAreTheStretchedFramesConverted)
     }
 }
 
-// Beside a target that shows the frames, the stage hands both its RGBA frames, as before.
-TEST(FilterStageBackends, aViewBesideAnEncoderKeepsGettingImages)
+// Beside a target that shows the frames, the stage hands both its RGBA frames. A frame the view
+// says it would leave unused is made for the encoder alone: the planes it gets with no view at all.
+// A view that is the only target gets every frame, wanted or not.
+TEST(FilterStageBackends, aViewBesideAnEncoderGetsImagesOfTheFramesItWants)
 {
     ProcessingQueue& cpu = gputest::queueOn(FilterBackend::Cpu);
-    SepiaFilter sepia(cpu);
-    ImageInput input(cpu);
-    PlanesCapture encoder(QSize(12, 8), YuvMatrix::Bt709);
-    AnySizeCapture view;
-    input.addTarget(&sepia);
-    sepia.addTarget(&encoder);
-    sepia.addTarget(&view);
-    ASSERT_TRUE(input.processImage(noise(QSize(30, 20), 3)));
-    sepia.removeAllTargets();
-    EXPECT_FALSE(encoder.planes());
-    EXPECT_EQ(encoder.image().size(), QSize(12, 8));
-    EXPECT_STREQ(view.got.load(), "image");
+    const QImage picture = noise(QSize(30, 20), 3);
+    FramePtr alone;
+    {
+        SepiaFilter sepia(cpu);
+        ImageInput input(cpu);
+        PlanesCapture encoder(QSize(12, 8), YuvMatrix::Bt709);
+        input.addTarget(&sepia);
+        sepia.addTarget(&encoder);
+        ASSERT_TRUE(input.processImage(picture));
+        sepia.removeAllTargets();
+        alone = encoder.planes();
+        ASSERT_TRUE(alone);
+    }
+    struct Case {
+        const char* name;
+        bool withEncoder;
+        bool viewWants;
+        const char* viewGets;
+    };
+    for (const Case& c : {Case{"wanted", true, true, "image"}, Case{"left out", true, false, "nothing"},
+                          Case{"the only target", false, false, "image"}}) {
+        SCOPED_TRACE(c.name);
+        SepiaFilter sepia(cpu);
+        ImageInput input(cpu);
+        PlanesCapture encoder(QSize(12, 8), YuvMatrix::Bt709);
+        AnySizeCapture view;
+        view.wants = c.viewWants;
+        input.addTarget(&sepia);
+        if (c.withEncoder)
+            sepia.addTarget(&encoder);
+        sepia.addTarget(&view);
+        ASSERT_TRUE(input.processImage(picture));
+        sepia.removeAllTargets();
+        EXPECT_STREQ(view.got.load(), c.viewGets);
+        if (!c.withEncoder)
+            continue;
+        EXPECT_EQ(view.offered.load(), 1);
+        if (c.viewWants) {
+            EXPECT_FALSE(encoder.planes());
+            EXPECT_EQ(encoder.image().size(), QSize(12, 8));
+        } else {
+            const FramePtr planes = encoder.planes();
+            ASSERT_TRUE(planes);
+            EXPECT_TRUE(encoder.image().isNull());
+            EXPECT_EQ(maxPlaneDifference(planes.get(), alone.get()), 0);
+        }
+    }
 }
 
 namespace {

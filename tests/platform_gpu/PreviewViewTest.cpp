@@ -98,6 +98,30 @@ TEST(PreviewView, aPictureIsDrawnOpaque)
     input.removeTarget(&view);
 }
 
+// While its paints are limited (an export's progress), a frame offered between two paints would be
+// replaced before the next: the view says so. Without a limit it wants every frame.
+TEST(PreviewView, leavesOutTheFramesBetweenLimitedPaints)
+{
+    using platform::media::MediaTime;
+    PreviewView view;
+    view.resize(64, 64);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ImageInput input(gputest::queueOn(platform::gpu::FilterBackend::Cpu));
+    input.addTarget(&view);
+    view.setPaintsPerSecondLimit(0.1);   // a paint every ten seconds
+    EXPECT_TRUE(view.wantsFrameAt(MediaTime::make(0, 30)));   // nothing painted yet
+    // Two frames of a 30 fps movie: both painted at once (a short burst is allowed).
+    for (const auto& [frame, colour] : {std::pair{0, QColor(Qt::red)}, std::pair{1, QColor(Qt::blue)}}) {
+        ASSERT_TRUE(input.processImage(gputest::filled(QSize(8, 8), colour), MediaTime::make(frame, 30)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.grabFramebuffer().pixelColor(32, 32) == colour; }, 5000));
+    }
+    EXPECT_FALSE(view.wantsFrameAt(MediaTime::make(2, 30)));
+    view.setPaintsPerSecondLimit(0);
+    EXPECT_TRUE(view.wantsFrameAt(MediaTime::make(3, 30)));
+    input.removeTarget(&view);
+}
+
 // At shut-down the window's view may outlive the pipeline: its last frame must not reach back
 // into a queue that is gone.
 TEST(PreviewView, outlivesItsProcessingQueue)
