@@ -5,8 +5,11 @@
 //  2. frames shown late or skipped while a 1080p 30 fps clip plays 20 s with each filter of the
 //     catalogue. A frame is late when it reaches the preview more than one frame period after its
 //     presentation time by the player's clock; skipped frames are the clip's frames that never
-//     reached the preview.
+//     reached the preview. Beside them, the CPU time this process used meanwhile (every thread:
+//     decoding, the stage, the preview's painting), which the machine's other load does not inflate.
 // To measure on two cores: taskset -c 0,1 build/bench/bench_window_playback
+
+#include "Peer.h"
 
 #include "platform/gpu/FilterStage.h"
 #include "platform/gpu/OpenGLDefaults.h"
@@ -22,6 +25,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <mutex>
@@ -77,14 +81,27 @@ double ffmpegFirstFrameMs(const QString& path)
     return timer.nsecsElapsed() * 1e-6;
 }
 
+// Runs the event loop until done() holds or timeoutMs have passed. The loop sleeps between events
+// (a short timer wakes it to look at done()): a loop that spun would take a core from the playback
+// it measures.
+template <typename Done>
+void waitUntil(Done done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake;
+    wake.start(2);
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 double firstFrameMs(ViewController& vc, const QString& path)
 {
     const int before = vc.gpuView()->drawnFrameCount();
     QElapsedTimer timer;
     timer.start();
     vc.lsViewGetFileURL(QUrl::fromLocalFile(path));
-    while (vc.gpuView()->drawnFrameCount() == before && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    waitUntil([&] { return vc.gpuView()->drawnFrameCount() != before; }, 10000);
     return timer.nsecsElapsed() * 1e-6;
 }
 
@@ -112,10 +129,7 @@ int main(int argc, char** argv)
     auto controller = MainStoryboard::instantiateControllerWithIdentifier(MainStoryboard::documentWindowControllerIdentifier);
     controller->showWindow();
     ViewController& vc = *controller->contentViewController();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitUntil([] { return false; }, 500);   // the window settles
 
     const double cold = firstFrameMs(vc, shortClip);
     std::vector<double> warm, peer;
@@ -142,16 +156,16 @@ int main(int argc, char** argv)
             ? static_cast<platform::gpu::ImageOutput*>(vc.pixellateFilter().get())
             : static_cast<platform::gpu::ImageOutput*>(vc.fileMovie());
         last->addTarget(&probe);
-        QElapsedTimer play;
-        play.start();
-        while (item->currentTime().seconds() < 20.0 && play.elapsed() < 40000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+        waitUntil([&] { return item->currentTime().seconds() >= 20.0; }, 40000);
+        const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
         last->removeTarget(&probe);
         const double played = std::min(item->currentTime().seconds(), 20.0);
         const int due = int(played * 30.0);
-        out << QString::asprintf("filter %d %-8s: %.1f s played, %d frames due, %d shown, %d skipped, %d late\n",
+        out << QString::asprintf("filter %d %-8s: %.1f s played, %d frames due, %d shown, %d skipped, %d late, "
+                                 "cpu %.1f s\n",
                                  index, qPrintable(titles.value(index)), played, due, probe.shown(),
-                                 std::max(0, due - probe.shown()), probe.late());
+                                 std::max(0, due - probe.shown()), probe.late(), cpu);
         out.flush();
     }
     return 0;
