@@ -142,9 +142,12 @@ bool PlayerAudio::startRun(AudioDecoder* decoder)
 {
     if (!m_sink) {
         m_sink = std::make_unique<QAudioSink>(m_device, m_deviceFormat);
-        m_sink->setBufferSize(m_deviceFormat.bytesForDuration(deviceBufferUs));
         m_sink->setVolume(m_volume);
     }
+    // Asked anew at every start: the sink keeps the size the server granted last time, a little
+    // under the one asked for, and a few dozen seeks or plays shrank it to a millisecond that the
+    // feed cannot keep full (the sound came out in crackles).
+    m_sink->setBufferSize(m_deviceFormat.bytesForDuration(deviceBufferUs));
     // Decoding restarts at the clock's position: the sound placed later lies at or after it.
     decoder->seek(m_item->currentTime());
     m_generation = decoder->generation();

@@ -182,6 +182,33 @@ TEST_F(PlayerSoundTest, ASeekMovesTheSoundAndHalfVolumeHalvesIt)
     EXPECT_EQ(m_log.countStartingWith(QStringLiteral("PlayerAudio:")), 0) << m_log.lines().join('\n').toStdString();
 }
 
+// Every play and every seek starts the device anew. However many there have been, the sound then
+// plays whole: a device whose buffer shrank at each start is fed too little and plays crackles.
+TEST_F(PlayerSoundTest, AfterThirtyRestartsTheSoundStillPlaysWhole)
+{
+    auto item = readyItem(steppedToneClip(20));
+    Player player(item);
+    player.play();
+    for (int restart = 0; restart < 30; ++restart) {
+        player.pause();
+        player.play();
+    }
+    const auto playedAt = SinkRecorder::Clock::now();
+    ASSERT_LT(secondsUntilSound(playedAt, 2000ms), 2.0) << "the sound starts";
+    // Counted by 10 ms windows over two seconds once it plays: a loaded machine may leave a gap,
+    // a starved device leaves most of them quiet.
+    const std::vector<float> sound = played(playedAt + 1000ms, playedAt + 3000ms);
+    const size_t window = rate / 100;
+    size_t loud = 0, windows = 0;
+    for (size_t i = 0; i + window <= sound.size(); i += window, ++windows) {
+        const std::vector<float> w(sound.begin() + std::ptrdiff_t(i), sound.begin() + std::ptrdiff_t(i + window));
+        if (fixtures::rms(w) > amplitude / 4)
+            ++loud;
+    }
+    ASSERT_GT(windows, 0u);
+    EXPECT_GE(double(loud) / double(windows), 0.8) << loud << " of " << windows << " windows sound";
+}
+
 TEST_F(PlayerSoundTest, ADeviceThatStopsTakingSoundIsGivenUpOnAndFoundAgainOnceItPlays)
 {
     auto item = readyItem(steppedToneClip(30));
