@@ -103,6 +103,15 @@ void ViewController::reloadPlaylist()
     table->selectRow(playlistIndexOfURL(m_currentURL));
 }
 
+void ViewController::refreshPlaylistAvailability()
+{
+    if (!m_playlistTableView)
+        return;
+    for (int row = 0; row < m_playlistTableView->numberOfRows(); ++row)
+        if (auto* item = qobject_cast<LSPlayListItem*>(m_playlistTableView->viewAtColumnRow(0, row, false)))
+            item->setIsItemAvailable(isAddressAvailable(item->url()));
+}
+
 int ViewController::playlistIndexOfURL(const QUrl& url) const
 {
     if (!m_dataResults || url.isEmpty())
@@ -141,6 +150,9 @@ void ViewController::doubleClickTableViewRow(TableView* tableView)
     if (!tableView || tableView->selectedRow() == -1)
         return;
     auto* item = qobject_cast<LSPlayListItem*>(tableView->viewAtColumnRow(0, tableView->selectedRow(), true));
+    // As the file is now: it may have gone since the row was made, and the row shows it.
+    if (item)
+        item->setIsItemAvailable(isAddressAvailable(item->url()));
     if (item && item->isItemAvailable())
         lsViewGetFileURL(item->url());
 }

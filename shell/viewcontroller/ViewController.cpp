@@ -57,6 +57,12 @@ ViewController::ViewController(QObject* parent)
     platform::ui::setWantsLayer(m_ui->controlBackgroundView, true);
     platform::ui::setWantsLayer(m_ui->topEditView, true);
     m_view->installEventFilter(this);
+    // Files are removed (or come back) while the user is in another application: the rows shown
+    // tell it when the user comes back.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refreshPlaylistAvailability();
+    });
     connectActions();
     awakeFromNib();
     viewDidLoad();

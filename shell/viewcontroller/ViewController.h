@@ -317,6 +317,8 @@ private:
     // an address in the list (-1 when absent).
     bool preparePlaylist();
     void reloadPlaylist();
+    // Marks the rows shown whose file has gone (or come back) since they were made.
+    void refreshPlaylistAvailability();
     int playlistIndexOfURL(const QUrl& url) const;
     // The skin (+skin.cpp): the texts' appearance for the material and bar colour in force.
     void updateSkinAppearance();

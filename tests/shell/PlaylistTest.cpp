@@ -190,6 +190,30 @@ TEST_F(PlaylistTest, DoubleClickOpensOnlyTheSelectedAvailableRowAndAlwaysClearsT
     EXPECT_EQ(vc().myvideoName()->text(), QStringLiteral("a.mp4"));
 }
 
+// A file removed while its row is shown: the double click finds it gone, marks the row and opens
+// nothing (instead of opening it and telling the user the file does not exist); put back, it
+// opens again.
+TEST_F(PlaylistTest, ARowWhoseFileWentWhileShownIsMarkedAtTheDoubleClick)
+{
+    const QString a = clip(QStringLiteral("a.mp4"));
+    addRecord(QStringLiteral("a"), a);
+    TableView* table = openPane();
+    ASSERT_EQ(table->numberOfRows(), 1);
+    ASSERT_TRUE(rowOf(table, 0)->isItemAvailable());
+
+    const QString aside = a + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(a, aside));
+    QTest::mouseDClick(rowOf(table, 0), Qt::LeftButton, {}, QPoint(40, 20));
+    EXPECT_FALSE(rowOf(table, 0)->isItemAvailable());
+    EXPECT_TRUE(vc().currentURL().isEmpty());
+    EXPECT_EQ(shownMessageBox(), nullptr);
+
+    ASSERT_TRUE(QFile::rename(aside, a));
+    QTest::mouseDClick(rowOf(table, 0), Qt::LeftButton, {}, QPoint(40, 20));
+    EXPECT_TRUE(rowOf(table, 0)->isItemAvailable());
+    EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(a));
+}
+
 TEST_F(PlaylistTest, NextOpensTheFollowingRecordWhoseFileIsThere)
 {
     const QString a = clip(QStringLiteral("a.mp4"));
