@@ -93,6 +93,13 @@ void TextField::paintEvent(QPaintEvent*)
     const QRect area = contentsRect();
     const int lineSpacing = QFontMetrics(font()).lineSpacing();
     int y = area.top();
+    // One line stands where the label's alignment puts it in a field taller than the line.
+    if (m_singleLine) {
+        if (alignment() & Qt::AlignVCenter)
+            y += (area.height() - lineSpacing) / 2;
+        else if (alignment() & Qt::AlignBottom)
+            y = area.bottom() + 1 - lineSpacing;
+    }
     for (const QString& line : displayedLines()) {
         painter.drawText(QRect(area.left(), y, area.width(), lineSpacing), int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
         y += lineSpacing;

@@ -1,6 +1,6 @@
 #pragma once
 // A text field for showing text, as the platform's label-style text fields are: in single-line
-// mode it shows one line cut with an ellipsis; otherwise its text wraps at word boundaries and
+// mode it shows one line cut with an ellipsis, placed by the vertical alignment; otherwise its text wraps at word boundaries and
 // shows at most maximumNumberOfLines lines (0: no limit), the last one cut with an ellipsis when
 // more text remains. It never scrolls.
 //

@@ -70,8 +70,11 @@ void ViewController::setupPlayerWithContentOfFile(const QUrl& url)
         // The path decoded once, as the file system names the file: a second decoding would read
         // a "%" in the name as an escape.
         const QString name = Tools::getVideoNameWithPathExtensionByPath(url.path(QUrl::FullyDecoded));
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
+            // A long name is cut in the bar; the whole of it is a hover away.
             myvideoName()->setText(name);
+            myvideoName()->setToolTip(name);
+        }
     }
 
     m_player->setRate(1.0f);

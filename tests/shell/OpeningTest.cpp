@@ -10,6 +10,8 @@
 #include "platform/media/ExportSession.h"
 #include "platform/media/Player.h"
 #include "platform/ui/OpenPanel.h"
+#include "platform/ui/ProgressIndicator.h"
+#include "platform/ui/TextField.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -38,6 +40,43 @@ TEST_F(MainWindowTest, AcceptedVideoReplacesTheStartUpPlayerAndShowsItsFacts)
     EXPECT_TRUE(vc().isPlaying());
     EXPECT_EQ(vc().player()->rate(), 1.0f);
     EXPECT_EQ(vc().statusObservationCount(), 1);
+}
+
+namespace {
+
+// The vertical middle of what a label draws, in its window's coordinates.
+double inkCentreInWindow(QWidget* label)
+{
+    const QImage drawn = label->grab().toImage();
+    int top = drawn.height(), bottom = -1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qAlpha(drawn.pixel(x, y)) > 128) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return bottom < top ? -1.0 : label->mapTo(label->window(), QPoint(0, 0)).y() + (top + bottom) / 2.0;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, ALongNameIsCutWithAnEllipsisAndTheBarKeepsItsRoom)
+{
+    const QString name = QStringLiteral("一个很长很长的视频文件名字用来看控制条里的名字是否被整齐地截断.mp4");
+    openAndWaitForTick(clip(name));
+    auto* label = qobject_cast<platform::ui::TextField*>(vc().myvideoName());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), name);
+    EXPECT_EQ(label->toolTip(), name);
+    QTRY_VERIFY(label->isVisible());
+    const QStringList shown = label->displayedLines();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().endsWith(QChar(0x2026))) << shown.first().toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown.first()), label->contentsRect().width());
+    EXPECT_LE(label->width(), 220);
+    EXPECT_GE(vc().progressIndicator()->width(), 120);
+    // The line is drawn at the height of the bar's other texts.
+    EXPECT_NEAR(inkCentreInWindow(label), inkCentreInWindow(vc().totalTime()), 3.0);
 }
 
 TEST_F(MainWindowTest, RejectedAndAbsentAddressesChangeNothing)
