@@ -11,7 +11,9 @@
 #include "shell/ColorPanelViewController.h"
 
 #include <QSettings>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 using platform::ui::MaterialView;
 using platform::ui::layerBackgroundColor;
@@ -285,6 +287,25 @@ TEST_F(SkinTest, TheSkinPopoversPanelReachesTheWindow)
     QTest::mouseClick(panel->materialUltraDark(), Qt::LeftButton);
     EXPECT_EQ(vc().visualEffectView()->material(), MaterialView::MaterialUltraDark);
     EXPECT_EQ(topBar(), QColor(Qt::transparent));
+}
+
+TEST_F(SkinTest, ThePlayButtonStandsOutOnEveryMaterial)
+{
+    ColorPanelViewController panel;
+    panel.setDelegate(&vc());
+    for (QPushButton* material : {panel.materialDark(), panel.materialMediumLight(), panel.materialUltraDark()}) {
+        panel.clickedColorPanel(material);
+        QWidget* button = vc().playButton();
+        QTRY_VERIFY(button->isVisible());
+        // The white glyph against the middle brightness of the button's square, as on screen.
+        const QImage drawn = vc().view()->grab(QRect(button->mapTo(vc().view(), QPoint(0, 0)), button->size())).toImage();
+        std::vector<int> grey;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                grey.push_back(qGray(drawn.pixel(x, y)));
+        std::sort(grey.begin(), grey.end());
+        EXPECT_GT(grey.back() - grey[grey.size() / 2], 100) << "material " << vc().visualEffectView()->material();
+    }
 }
 
 TEST_F(SkinTest, Screenshots)
