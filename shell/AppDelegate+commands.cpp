@@ -71,6 +71,24 @@ void AppDelegate::ForwardTenSeconds(QObject*)
         m_rootVC->progressWithTime(10000);
 }
 
+void AppDelegate::cutVideo(QObject* sender)
+{
+    if (m_rootVC)
+        m_rootVC->cutVideoTool(sender);
+}
+
+void AppDelegate::showFilters(QObject* sender)
+{
+    if (m_rootVC)
+        m_rootVC->showOrHiddenFilterListView(sender);
+}
+
+void AppDelegate::saveVideo(QObject* sender)
+{
+    if (m_rootVC)
+        m_rootVC->outputVideo(sender);
+}
+
 void AppDelegate::showMoxPlayer(QObject*)
 {
     bringMainWindowToFront();

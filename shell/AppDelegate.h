@@ -66,6 +66,10 @@ public:
     void ForwardTenSeconds(QObject* sender);
     void showMoxPlayer(QObject* sender);
     void moxPlayerHelp(QObject* sender);
+    // The window's trim, filter and save buttons, for the keyboard (the buttons take no focus).
+    void cutVideo(QObject* sender);
+    void showFilters(QObject* sender);
+    void saveVideo(QObject* sender);
     // A new menu at every call: "Play/Pause" and "Next", sending playOrPause and nextVideo.
     std::unique_ptr<QMenu> applicationDockMenu();
     // The help page: the setting "helpAddress", an https address by default.

@@ -32,6 +32,7 @@ QMenuBar* install(QWidget* window, AppDelegate& delegate)
 
     QMenu* file = bar->addMenu(QCoreApplication::translate("MainMenu", "文件(&F)"));
     addCommand(file, QCoreApplication::translate("MainMenu", "打开(&O)…"), QKeySequence::Open, "openFileAction", delegate, &AppDelegate::openFile);
+    addCommand(file, QCoreApplication::translate("MainMenu", "保存(&S)…"), QKeySequence::Save, "saveVideoAction", delegate, &AppDelegate::saveVideo);
     file->addSeparator();
     addCommand(file, QCoreApplication::translate("MainMenu", "删除所有记录(&D)"), QKeySequence(), "deleteAllRecordsAction", delegate,
                &AppDelegate::deleteAllRecords);
@@ -40,6 +41,12 @@ QMenuBar* install(QWidget* window, AppDelegate& delegate)
     quit->setObjectName(QStringLiteral("quitAction"));
     quit->setShortcut(QKeySequence::Quit);
     QObject::connect(quit, &QAction::triggered, window, [] { QApplication::closeAllWindows(); });
+
+    QMenu* edit = bar->addMenu(QCoreApplication::translate("MainMenu", "编辑(&E)"));
+    addCommand(edit, QCoreApplication::translate("MainMenu", "剪切(&T)…"), QKeySequence(Qt::CTRL | Qt::Key_T), "cutVideoAction", delegate,
+               &AppDelegate::cutVideo);
+    addCommand(edit, QCoreApplication::translate("MainMenu", "滤镜(&F)…"), QKeySequence(Qt::CTRL | Qt::Key_F), "showFiltersAction", delegate,
+               &AppDelegate::showFilters);
 
     QMenu* playback = bar->addMenu(QCoreApplication::translate("MainMenu", "播放(&P)"));
     addCommand(playback, QCoreApplication::translate("MainMenu", "播放/暂停(&P)"), QKeySequence(Qt::Key_Space), "playOrPauseAction", delegate,

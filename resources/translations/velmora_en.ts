@@ -248,6 +248,22 @@
         <source>Velmora 帮助(&amp;H)</source>
         <translation>Velmora &amp;Help</translation>
     </message>
+    <message>
+        <source>保存(&amp;S)…</source>
+        <translation>&amp;Save…</translation>
+    </message>
+    <message>
+        <source>编辑(&amp;E)</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>剪切(&amp;T)…</source>
+        <translation>&amp;Trim…</translation>
+    </message>
+    <message>
+        <source>滤镜(&amp;F)…</source>
+        <translation>&amp;Filters…</translation>
+    </message>
 </context>
 <context>
     <name>ViewController</name>

@@ -248,6 +248,22 @@
         <source>Velmora 帮助(&amp;H)</source>
         <translation>Velmora 帮助(&amp;H)</translation>
     </message>
+    <message>
+        <source>保存(&amp;S)…</source>
+        <translation>保存(&amp;S)…</translation>
+    </message>
+    <message>
+        <source>编辑(&amp;E)</source>
+        <translation>编辑(&amp;E)</translation>
+    </message>
+    <message>
+        <source>剪切(&amp;T)…</source>
+        <translation>剪切(&amp;T)…</translation>
+    </message>
+    <message>
+        <source>滤镜(&amp;F)…</source>
+        <translation>滤镜(&amp;F)…</translation>
+    </message>
 </context>
 <context>
     <name>ViewController</name>

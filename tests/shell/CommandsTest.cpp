@@ -191,6 +191,36 @@ TEST_F(CommandsTest, TheSkinCommandOpensTheSkinPopoverWhenClosedAndClosesItWhenO
     EXPECT_FALSE(vc().colorPanelPopover()->isShown());
 }
 
+TEST_F(CommandsTest, TrimFiltersAndSaveAreReachedFromTheKeyboard)
+{
+    // The window's buttons take no focus, so their commands have keys of their own.
+    const std::pair<int, platform::ui::Popover* (ViewController::*)()> popovers[] = {
+        {Qt::Key_T, &ViewController::cutVideoPopover},
+        {Qt::Key_F, &ViewController::filterPopover},
+    };
+    for (const auto& [key, popover] : popovers) {
+        ASSERT_TRUE(makeWindowActive());
+        QTest::keyClick(window(), Qt::Key(key), Qt::ControlModifier);
+        ASSERT_TRUE((vc().*popover)()->isShown()) << key;
+        (vc().*popover)()->close();
+    }
+    EXPECT_TRUE(action("cutVideoAction"));
+    EXPECT_TRUE(action("showFiltersAction"));
+
+    // Saving with nothing edited meets the refusal, as the save button does.
+    ASSERT_TRUE(makeWindowActive());
+    QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QMessageBox* found : window()->findChildren<QMessageBox*>())
+            if (found->isVisible())
+                box = found;
+        return box != nullptr;
+    }, 5000));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("您还没有编辑视频!"));
+    box->close();
+}
+
 TEST_F(CommandsTest, ThePlayerWindowCommandBringsTheWindowBack)
 {
     window()->hide();
