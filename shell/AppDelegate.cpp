@@ -97,6 +97,10 @@ void AppDelegate::applicationDidFinishLaunching()
     if (VideoFilterType::filterURLs(QStringList{checked}).size() != 1)
         return;
     LSApplication::share().setIsDoubleClickOpen(true);
+    // A file handed over before there was a controller missed the playlist: it joins it now, as
+    // one handed over later does.
+    if (!m_pendingIsWebAddress)
+        addURLToDataBaseWithURL(m_pendingURL);
     const QUrl address = m_pendingIsWebAddress ? webAddressFor(m_pendingURL) : QUrl::fromLocalFile(m_pendingURL);
     if (m_rootVC)
         m_rootVC->lsViewGetFileURL(address);

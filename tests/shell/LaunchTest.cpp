@@ -4,11 +4,14 @@
 #include "LaunchFixture.h"
 #include "LoopbackHttpServer.h"
 
+#include "engine/VideoInfomation.h"
+#include "platform/store/Results.h"
 #include "platform/ui/AlertSheet.h"
 #include "platform/ui/WindowAppearance.h"
 #include "shell/Application.h"
 #include "shell/CommandLine.h"
 
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -21,6 +24,16 @@ bool isCentred(const QWidget* w)
     const QRect area = (w->screen() ? w->screen() : QGuiApplication::primaryScreen())->availableGeometry();
     return std::abs(w->geometry().center().x() - area.center().x()) <= 1
         && std::abs(w->geometry().center().y() - area.center().y()) <= 1;
+}
+
+bool playlistHolds(ViewController& vc, const QString& path)
+{
+    const QString url = QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()).toString();
+    platform::store::Results* list = vc.dataResults();
+    for (qsizetype i = 0; list && i < list->count(); ++i)
+        if (auto record = list->at<VideoInfomation>(i); record && record->url() == url)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -42,6 +55,8 @@ TEST_F(LaunchTest, AMovieOpenedAtLaunchWaitsAndPlaysAtTheEndOfLaunching)
     EXPECT_TRUE(LSApplication::share().isDoubleClickOpen());
     EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(movie));
     EXPECT_TRUE(delegate().pendingURL().isEmpty());
+    // In the playlist too, as a file handed over while running is.
+    EXPECT_TRUE(playlistHolds(vc(), movie));
     EXPECT_TRUE(waitForPlaybackPast(log, 0.2));
     EXPECT_EQ(window()->size(), QSize(800, 600));
     EXPECT_TRUE(isCentred(window()));
