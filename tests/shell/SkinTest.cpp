@@ -10,6 +10,7 @@
 #include "platform/ui/Popover.h"
 #include "shell/ColorPanelViewController.h"
 
+#include <QApplication>
 #include <QSettings>
 #include <algorithm>
 #include <optional>
@@ -287,6 +288,32 @@ TEST_F(SkinTest, TheSkinPopoversPanelReachesTheWindow)
     QTest::mouseClick(panel->materialUltraDark(), Qt::LeftButton);
     EXPECT_EQ(vc().visualEffectView()->material(), MaterialView::MaterialUltraDark);
     EXPECT_EQ(topBar(), QColor(Qt::transparent));
+}
+
+TEST_F(SkinTest, TheKeyboardChoosesInTheSkinPanel)
+{
+    // The skin command opens the panel from the keyboard; its buttons are reached with Tab.
+    vc().handleToolBox(vc().toolBtn());
+    platform::ui::Popover* popover = vc().colorPanelPopover();
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), popover->window(), 10000);
+    auto* panel = qobject_cast<ColorPanelViewController*>(popover->contentViewController());
+    ASSERT_TRUE(panel);
+    // Opened, the panel shows no button as if it were chosen.
+    EXPECT_FALSE(qobject_cast<QPushButton*>(QApplication::focusWidget()));
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow(), key);
+    };
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), panel->materialMediumLight());
+    press(Qt::Key_Space);
+    EXPECT_EQ(vc().visualEffectView()->material(), MaterialView::MaterialMediumLight);
+    for (int i = 0; i < 5; ++i)
+        press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), panel->colorFour());
+    press(Qt::Key_Space);
+    EXPECT_EQ(topBar(), QColor(3, 169, 244));
+    EXPECT_TRUE(popover->isShown());
 }
 
 TEST_F(SkinTest, ThePlayButtonStandsOutOnEveryMaterial)
