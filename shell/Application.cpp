@@ -24,6 +24,8 @@ namespace {
 void setApplicationNames()
 {
     QApplication::setApplicationName(QStringLiteral("velmora"));
+    // The name the desktop shows for the window, whose own title is hidden.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QString());
     QApplication::setOrganizationDomain(QStringLiteral("velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -18,7 +19,56 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#if defined(Q_OS_LINUX)
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+#endif
+
 namespace {
+
+#if defined(Q_OS_LINUX)
+// The names that the window system gives the shown windows of process pid (their _NET_WM_NAME), as
+// a window manager's title bar and task list show them; none without an X11 display.
+QStringList shownWindowNamesOf(qint64 pid)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return {};
+    xcb_connection_t* c = x11->connection();
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    const xcb_atom_t nameAtom = atom("_NET_WM_NAME");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    QStringList names;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree)
+        return names;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        xcb_get_property_reply_t* owner = xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        const bool ours = owner && xcb_get_property_value_length(owner) == 4
+            && *static_cast<const uint32_t*>(xcb_get_property_value(owner)) == uint32_t(pid);
+        std::free(owner);
+        if (shown && ours) {
+            xcb_get_property_reply_t* name = xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], nameAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+            if (name)
+                names << QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)), xcb_get_property_value_length(name));
+            std::free(name);
+        }
+    }
+    std::free(tree);
+    return names;
+}
+#endif
 
 // A launched program whose output (both channels) is collected as it comes.
 class Launch {
@@ -117,6 +167,11 @@ TEST_F(LaunchEndToEndTest, ASecondLaunchOpensItsFileInTheWindowAlreadyOpen)
     Launch first(m_environment, m_home.path(), {QStringLiteral("clip.mp4")});
     ASSERT_TRUE(first.waitForTickPast(3.0)) << first.output().toStdString();
     EXPECT_TRUE(QFileInfo::exists(m_socket));
+#if defined(Q_OS_LINUX)
+    // Its title is hidden: the window system names the window after the application.
+    if (qApp->nativeInterface<QNativeInterface::QX11Application>())
+        EXPECT_EQ(shownWindowNamesOf(first.process().processId()), QStringList{QStringLiteral("Velmora")});
+#endif
 
     const qsizetype ticksBefore = first.ticks().size();
     Launch second(m_environment, m_home.path(), {QStringLiteral("other.mp4")});
