@@ -1,6 +1,7 @@
 #include "platform/ui/AlertSheet.h"
 
 #include <QMessageBox>
+#include <QRect>
 #include <QWidget>
 
 namespace platform::ui {
@@ -18,6 +19,13 @@ QMessageBox* showAlertSheet(QWidget* window, const QString& text, const QString&
     box->setInformativeText(text);
     box->setStandardButtons(QMessageBox::Ok);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    // A sheet hangs from the top edge of its window, centred across it: what the window shows in
+    // its middle (an export's percentage) stays in sight behind it.
+    if (parent) {
+        box->adjustSize();
+        const QRect frame = parent->geometry();
+        box->move(frame.x() + (frame.width() - box->width()) / 2, frame.y());
+    }
     box->open();
     return box;
 }

@@ -10,6 +10,7 @@
 #include "platform/gpu/PreviewView.h"
 #include "platform/gpu/ProcessingQueue.h"
 #include "platform/media/Player.h"
+#include "platform/ui/AlertSheet.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Timer.h"
@@ -352,6 +353,18 @@ TEST_F(ExportTest, OverlayCoversTheViewBelowItsTop45Points)
         EXPECT_LE(std::abs(c.center().x() - centre.x()), 1);
         EXPECT_EQ(c.y() + c.height(), p.y() - 10);
     }
+
+    // A message while the overlay shows (a refusal: "wait for the export") hangs from the
+    // window's top edge and leaves the caption and the percentage in sight.
+    QMessageBox* sheet = platform::ui::showAlertSheet(main, QStringLiteral("正在导出视频,请等待导出结束"), QStringLiteral("提示"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const QRect inWindow(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const QRect sheetRect(sheet->mapToGlobal(QPoint(0, 0)), sheet->size());
+    EXPECT_EQ(sheetRect.top(), inWindow.top());
+    EXPECT_LE(std::abs(sheetRect.center().x() - inWindow.center().x()), 1);
+    EXPECT_FALSE(sheetRect.intersects(QRect(percent->mapToGlobal(QPoint(0, 0)), percent->size())));
+    EXPECT_FALSE(sheetRect.intersects(QRect(caption->mapToGlobal(QPoint(0, 0)), caption->size())));
+    closeAlerts();
 }
 
 // The filter stages outlive the exports through them (the catalogue keeps them): once each export
