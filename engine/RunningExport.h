@@ -16,6 +16,8 @@ struct RunningExport {
     explicit RunningExport(ExportRoute exportRoute) : route(exportRoute) {}
 
     const ExportRoute route;
+    // The path the user chose; its folder must stay while the export writes beside it.
+    QString destination;
     // The export session of the trim stage; null on the filter route.
     std::shared_ptr<platform::media::ExportSession> session;
     // The GPU re-encode of this export has begun (the controller's source is this export's).

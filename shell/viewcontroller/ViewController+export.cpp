@@ -158,6 +158,7 @@ void ViewController::saveVideoToPath(const QString& path)
 
     platform::ui::setButtonImage(playButton(), QStringLiteral("Pause"));
     m_runningExport = std::make_shared<RunningExport>(route);
+    m_runningExport->destination = path;
     const std::weak_ptr<RunningExport> running = m_runningExport;
     const QPointer<ViewController> self(this);
     // Runs step on the main thread later, while this export is still the running one.

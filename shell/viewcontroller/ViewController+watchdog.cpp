@@ -15,6 +15,8 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/Timer.h"
 
+#include <QFileInfo>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -66,6 +68,15 @@ float ViewController::exportProgress() const
 
 void ViewController::updaTimeOutput()
 {
+    // A folder removed while the export writes into it would be found only when the finished file
+    // is put in place, after the whole export: it ends the export now.
+    if (m_runningExport && !m_runningExport->destination.isEmpty()) {
+        const QString folder = QFileInfo(m_runningExport->destination).absolutePath();
+        if (!QFileInfo(folder).isDir()) {
+            exportFailed(QStringLiteral("cannot write %1: %2").arg(m_runningExport->destination, qt_error_string(ENOENT)));
+            return;
+        }
+    }
     switch (exportWatchdogTick(exportWatchdogTicks, [this] { return exportProgress(); })) {
     case WatchdogOutcome::None:
         break;

@@ -194,6 +194,28 @@ TEST_F(ExportFaultsTest, ASourceCutShortMidExportFails)
     EXPECT_EQ(vc().movieFile()->progress(), 0.0f);
 }
 
+// The folder the export writes into is removed part-way: the export fails within the watchdog's
+// second, not once it has read everything and cannot put its file in place.
+TEST_F(ExportFaultsTest, AFolderRemovedMidExportFailsAtOnce)
+{
+    openWithFilter(noisyClip(QStringLiteral("noise.mp4"), 300), 2);
+    const QString folder = out(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString destination = QDir(folder).filePath(QStringLiteral("out.mp4"));
+    vc().saveVideoToPath(destination);
+    ASSERT_TRUE(waitForSourceProgress(0.05f));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    float mostRead = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (vc().isExporting() && waited.elapsed() < 60000) {
+        mostRead = std::max(mostRead, vc().movieFile()->progress());
+        QTest::qWait(5);
+    }
+    EXPECT_LT(mostRead, 1.0f) << "told before the source was read to its end";
+    expectFailedLeavingNothing(destination, QByteArray(), QStringLiteral("No such file or directory"));
+}
+
 // A source that cannot be read, or has no picture, fails through the filter route at once with
 // the source's reason; nothing is made at the path.
 TEST_F(ExportFaultsTest, AnUnreadableSourceOrOneWithoutPictureFailsAtOnce)
