@@ -138,17 +138,28 @@ double frameMilliseconds(ProcessingQueue& queue, FilterStage& stage, const QImag
     return ms;
 }
 
+// A writable 4:2:0 frame of that size; null when out of memory.
+platform::media::FramePtr yuv420Frame(int width, int height)
+{
+    platform::media::FramePtr frame = platform::media::makeFrame();
+    if (!frame)
+        return nullptr;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        return nullptr;
+    return frame;
+}
+
 // A decoded 1080p picture (4:2:0, BT.709) of a moving pattern.
 platform::media::FramePtr decodedPicture()
 {
-    platform::media::FramePtr frame = platform::media::makeFrame();
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = 1920;
-    frame->height = 1080;
+    platform::media::FramePtr frame = yuv420Frame(1920, 1080);
+    if (!frame)
+        return nullptr;
     frame->colorspace = AVCOL_SPC_BT709;
     frame->color_range = AVCOL_RANGE_MPEG;
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
-        return nullptr;
     for (int plane = 0; plane < 3; ++plane)
         for (int y = 0; y < (plane ? 540 : 1080); ++y)
             for (int x = 0; x < (plane ? 960 : 1920); ++x)
@@ -168,11 +179,8 @@ double pictureToPlanesCpuMs(ProcessingQueue& queue, FilterStage& stage, const AV
     else
         stage.addTarget(&sink);
     platform::media::FrameConverter converter;
-    platform::media::FramePtr yuv = platform::media::makeFrame();
-    yuv->format = AV_PIX_FMT_YUV420P;
-    yuv->width = 1280;
-    yuv->height = 720;
-    if (av_frame_get_buffer(yuv.get(), 0) < 0)
+    const platform::media::FramePtr yuv = yuv420Frame(1280, 720);
+    if (!yuv)
         return 0;
     const QImage stretched(1280, 720, QImage::Format_RGBA8888);
     double ms = 0;
@@ -234,11 +242,8 @@ int main(int argc, char** argv)
     }
     {
         const QImage rgba = picture.scaled(1280, 720);
-        platform::media::FramePtr yuv = platform::media::makeFrame();
-        yuv->format = AV_PIX_FMT_YUV420P;
-        yuv->width = 1280;
-        yuv->height = 720;
-        if (av_frame_get_buffer(yuv.get(), 0) < 0)
+        const platform::media::FramePtr yuv = yuv420Frame(1280, 720);
+        if (!yuv)
             return 1;
         const int rounds = 20;
         QElapsedTimer timer;

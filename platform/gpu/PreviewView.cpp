@@ -181,15 +181,9 @@ PreviewView::PreviewView(QWidget* parent) : QWidget(parent)
 PreviewView::~PreviewView()
 {
     detachFromAllOutputs();
-    Handed pending;
-    {
-        std::lock_guard lock(m_handoverMutex);
-        pending = std::exchange(m_pending, Handed{});
-    }
     // The frames go back to their queue; the child's GL objects go with its context, while the
     // view's members still exist.
-    if (m_surface)
-        m_surface->releaseFence(pending.fence);
+    dropPending();
     m_shown.reset();
     delete std::exchange(m_surface, nullptr);
 }
@@ -256,7 +250,7 @@ void PreviewView::drawWithOpenGL()
     update();
 }
 
-void PreviewView::clear()
+void PreviewView::dropPending()
 {
     Handed pending;
     {
@@ -265,6 +259,11 @@ void PreviewView::clear()
     }
     if (m_surface)
         m_surface->releaseFence(pending.fence);
+}
+
+void PreviewView::clear()
+{
+    dropPending();
     m_paceTimer.stop();
     m_nextPaintSeconds = 0;
     m_shown.reset();

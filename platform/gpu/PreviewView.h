@@ -87,6 +87,8 @@ private:
     // Main thread, at a paint: takes the handed frame, if any, as the one shown. Returns it with
     // its fence (the caller releases the fence), or an empty Handed when none was waiting.
     Handed takeHanded();
+    // Main thread: forgets the handed frame, if any, and releases its fence.
+    void dropPending();
     // Main thread: draws the frame shown (or black) with a painter, over the view's rectangle.
     void drawShown(QPainter& painter, QSize viewPixels, double pixelRatio) const;
     double nowSeconds() const { return double(m_clock.nsecsElapsed()) * 1e-9; }
