@@ -11,9 +11,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace platform::gpu {
 
@@ -92,13 +89,16 @@ void invertRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width)
         setPixel(out, x, pixelAt(in, x) ^ 0x00FFFFFFu);
 }
 
+// One loop over whole pixels, unlike mapColours: the three channels are one value here, stored once.
 VELMORA_PROCESSOR_CLONES
 void luminanceRow(const uint8_t* __restrict in, uint8_t* __restrict out, int width)
 {
-    mapColours(in, out, width, [](float* __restrict r, float* __restrict g, float* __restrict b, int n) {
-        for (int x = 0; x < n; ++x)
-            r[x] = g[x] = b[x] = kWr * r[x] + kWg * g[x] + kWb * b[x];
-    });
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = pixelAt(in, x);
+        const float r = float(int(p & 0xFF)) * kToUnit, g = float(int((p >> 8) & 0xFF)) * kToUnit,
+                    b = float(int((p >> 16) & 0xFF)) * kToUnit;
+        setPixel(out, x, stored(kWr * r + kWg * g + kWb * b) * 0x010101u | (p & 0xFF000000u));
+    }
 }
 
 VELMORA_PROCESSOR_CLONES
@@ -204,46 +204,6 @@ void sobelRow(const int* __restrict above, const int* __restrict here, const int
         const uint32_t value = stored(1.0f - std::sqrt(float(h * h + v * v)) * scale);
         setPixel(out, x, value | value << 8 | value << 16 | 0xFF000000u);
     }
-}
-
-// The stretch, down then across (the bilinear weights are separable, so the order changes only
-// the last bits of the single-precision sums): two rows of n bytes mixed by the weight down...
-VELMORA_PROCESSOR_CLONES
-void mixRows(const uint8_t* __restrict top, const uint8_t* __restrict bottom, float weight, float* __restrict out, int n)
-{
-    for (int j = 0; j < n; ++j) {
-        const float t = float(int(top[j])), b = float(int(bottom[j]));
-        out[j] = t + (b - t) * weight;
-    }
-}
-
-// ...then each output pixel of the row mixed from its two columns, rounded to 8 bits. A pixel's
-// four channels are one SSE vector (the two columns differ from pixel to pixel, which keeps a
-// compiler's own vectorizing to slow gathers).
-void mixAcross(const float* __restrict row, const int* __restrict first, const int* __restrict second,
-               const float* __restrict weight, uint8_t* __restrict out, int width)
-{
-#if defined(__SSE2__)
-    const __m128 half = _mm_set1_ps(0.5f);
-    for (int x = 0; x < width; ++x) {
-        const __m128 a = _mm_loadu_ps(row + 4 * first[x]);
-        const __m128 b = _mm_loadu_ps(row + 4 * second[x]);
-        const __m128 mixed = _mm_add_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_set1_ps(weight[x]))), half);
-        __m128i whole = _mm_cvttps_epi32(mixed);
-        whole = _mm_packs_epi32(whole, whole);
-        whole = _mm_packus_epi16(whole, whole);
-        const int pixel = _mm_cvtsi128_si32(whole);
-        std::memcpy(out + 4 * x, &pixel, 4);
-    }
-#else
-    for (int x = 0; x < width; ++x) {
-        const float* a = row + 4 * first[x];
-        const float* b = row + 4 * second[x];
-        const float w = weight[x];
-        for (int c = 0; c < 4; ++c)
-            out[4 * x + c] = uint8_t(int(a[c] + (b[c] - a[c]) * w + 0.5f));
-    }
-#endif
 }
 
 // A pass whose output pixel is a function of its input pixel.
@@ -454,20 +414,6 @@ std::unique_ptr<CpuPass> makeCpuPass(const QString& shader, const UniformValues&
     return nullptr;
 }
 
-StretchAxis stretchAxis(int inputLength, int outputLength)
-{
-    StretchAxis axis;
-    const float scale = float(inputLength) / float(outputLength);
-    for (int o = 0; o < outputLength; ++o) {
-        const float position = (float(o) + 0.5f) * scale - 0.5f;
-        const float base = std::floor(position);
-        axis.first.push_back(std::clamp(int(base), 0, inputLength - 1));
-        axis.second.push_back(std::clamp(int(base) + 1, 0, inputLength - 1));
-        axis.weight.push_back(position - base);
-    }
-    return axis;
-}
-
 QImage renderCpuPass(const CpuPass& pass, const QImage& input, RowPool& pool, media::ImageBuffers& buffers)
 {
     QImage output = buffers.take(input.width(), input.height());
@@ -487,7 +433,7 @@ namespace {
 class StretchedRowMaker {
 public:
     StretchedRowMaker(StretchRows& rows, int inputWidth, const StretchAxis& across, const StretchAxis& down)
-        : m_rows(rows), m_across(across), m_down(down), m_mixed(size_t(4 * inputWidth)), m_inputBytes(4 * inputWidth)
+        : m_rows(rows), m_down(down), m_stretcher(inputWidth, across, down)
     {
     }
     // False when a row of the input could not be had.
@@ -498,18 +444,14 @@ public:
         const uint8_t* bottom = top ? m_rows.resultRow(r1, r0) : nullptr;
         if (!bottom)
             return false;
-        mixRows(top, bottom, m_down.weight[size_t(y)], m_mixed.data(), m_inputBytes);
-        mixAcross(m_mixed.data(), m_across.first.data(), m_across.second.data(), m_across.weight.data(), out,
-                  int(m_across.first.size()));
+        m_stretcher.make(top, bottom, y, out);
         return true;
     }
 
 private:
     StretchRows& m_rows;
-    const StretchAxis& m_across;
     const StretchAxis& m_down;
-    std::vector<float> m_mixed;
-    int m_inputBytes;
+    RowStretcher m_stretcher;
 };
 
 // The stretched rows a pair at a time, written as the encoder's planes; each band's two RGBA rows

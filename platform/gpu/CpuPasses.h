@@ -6,13 +6,12 @@
 //
 // A pass makes its output one row at a time (CpuPass::row), which lets the stretch draw a pass's
 // result straight at another size: each thread makes only the rows the stretch weighs, into a
-// few rows of its own, instead of the whole full-size result. The stretch is the one the shaders
-// draw (stretch.glsl): bilinear between pixel centres, the edge pixels repeated, in single
-// precision.
+// few rows of its own, instead of the whole full-size result. The stretch is CpuStretch's.
 //
 // Threads: a pass is made for one frame and may be read by many threads at once; the functions
 // share the rows out over the pool they are given and return when the picture is done.
 
+#include "platform/gpu/CpuStretch.h"
 #include "platform/gpu/ShaderPass.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/FrameConverter.h"
@@ -48,14 +47,6 @@ public:
 // The pass of the shader of that name (as FilterStage names its passes), with the uniforms its
 // frame is drawn with. Null for a name that has no CPU pass.
 std::unique_ptr<CpuPass> makeCpuPass(const QString& shader, const UniformValues& uniforms);
-
-// Where a stretch over one axis reads: for each output position, the two input positions it
-// weighs (clamped to the picture) and the weight of the second.
-struct StretchAxis {
-    std::vector<int> first, second;
-    std::vector<float> weight;
-};
-StretchAxis stretchAxis(int inputLength, int outputLength);
 
 // The pass over the whole picture at its size, into an image from buffers. Null when out of memory.
 QImage renderCpuPass(const CpuPass& pass, const QImage& input, RowPool& pool, media::ImageBuffers& buffers);
