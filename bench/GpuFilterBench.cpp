@@ -15,6 +15,8 @@
 //
 // Needs an X display with GLX (xvfb-run). Options: --seconds N (clip length, default 20),
 // --only NAME (one stage), --skip-encode (only the per-frame times of step 2).
+// --reencode NAME SOURCE OUTPUT does nothing but one re-encode of SOURCE through that stage, for
+// timing the whole process from outside, in turn with the ffmpeg program's (the printed command).
 
 #include "Peer.h"
 #include "Reencode.h"
@@ -224,6 +226,17 @@ int main(int argc, char** argv)
     ProcessingQueue queue;
     if (!queue.hasContext())
         return 1;
+    if (const qsizetype at = args.indexOf("--reencode"); at >= 0 && at + 3 < args.size()) {
+        for (const Stage& s : stages()) {
+            if (s.name != args.at(at + 1))
+                continue;
+            out << "ffmpeg -i " << args.at(at + 2) << " -vf " << s.peerFilter << ",scale=1280:720 -c:v libx264 -c:a copy -f mov OUTPUT\n";
+            auto stage = s.make(queue);
+            reencodeThroughStage(queue, *stage, args.at(at + 2), args.at(at + 3));
+            return 0;
+        }
+        return 1;
+    }
 
     out << "1080p frame through each stage (ms, GL finished): for the preview, stretched to 1280x720 for an export, "
            "and stretched as the encoder's planes\n";
