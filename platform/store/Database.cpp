@@ -83,7 +83,7 @@ Database::Opened Database::open(const QString& path, const QList<const QMetaObje
     sqlite3_extended_result_codes(database->m_db, 1);
     // Another process of the application may be writing: wait a little for its lock.
     sqlite3_busy_timeout(database->m_db, 2000);
-    if (!database->prepareSchema(recordClasses)) {
+    if (!database->isIntact() || !database->prepareSchema(recordClasses)) {
         const QString error = cannotOpen.arg(database->m_lastError);
         platform::systemLog(platform::logStore(), error);
         return {nullptr, error};
@@ -106,6 +106,24 @@ Database::Opened Database::defaultDatabase(const QList<const QMetaObject*>& reco
         return {nullptr, QStringLiteral("Cannot open the database \"%1\": the folder \"%2\" cannot be made")
                              .arg(path, folder)};
     return open(path, recordClasses);
+}
+
+bool Database::isIntact()
+{
+    // Only what SQLite's quick check can see: a damaged page, a broken link between pages. A file
+    // that is not a database at all fails here too, with SQLite's own words for it.
+    Statement check(m_db, QStringLiteral("PRAGMA quick_check(1)"));
+    const QString verdict = check.step() ? check.column(0).toString() : QString();
+    if (!check.ok()) {
+        m_lastError = check.error();
+        return false;
+    }
+    if (verdict != QLatin1String("ok")) {
+        // SQLite heads its finding with the schema's name on a line of its own.
+        m_lastError = QStringLiteral("the file is damaged (%1)").arg(verdict.section(QLatin1Char('\n'), -1));
+        return false;
+    }
+    return true;
 }
 
 bool Database::prepareSchema(const QList<const QMetaObject*>& recordClasses)
@@ -395,18 +413,20 @@ bool Database::writeField(const QMetaObject* recordClass, qint64 rowId, const QS
     return ok || fail(QStringLiteral("writing ") + property, m_lastError);
 }
 
-QList<qint64> Database::rowIds(const QMetaObject& recordClass)
+bool Database::rowIds(const QMetaObject& recordClass, QList<qint64>& ids)
 {
-    QList<qint64> ids;
+    ids.clear();
     const QString table = Record::tableName(recordClass);
     if (!m_columns.contains(table))
-        return ids;
+        return true;
     Statement all(m_db, QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(quoteIdentifier(table)));
     while (all.step())
         ids.append(all.columnInt(0));
-    if (!all.ok())
-        fail(QStringLiteral("reading the records of ") + table, all.error());
-    return ids;
+    if (!all.ok()) {
+        ids.clear();
+        return fail(QStringLiteral("reading the records of ") + table, all.error());
+    }
+    return true;
 }
 
 } // namespace platform::store

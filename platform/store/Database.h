@@ -8,7 +8,8 @@
 // is ever dropped or renamed, so a file written by an earlier or a later schema stays readable and
 // keeps its data; a file of a newer storage format is refused untouched. A file that cannot be
 // opened (a missing folder that cannot be made, no permission, not a database) gives no database
-// and an error text naming the file and the reason.
+// and an error text naming the file and the reason. So does a damaged file (SQLite's quick check
+// finds a fault): it is left untouched, since a write could only spread the damage.
 //
 // While a Database is alive, opening its file again answers the same object, so every writer in
 // the process reaches the live lists of every reader.
@@ -91,6 +92,8 @@ private:
     friend class Results;
     explicit Database(const QString& path);
 
+    // Whether SQLite finds the file sound; false with lastError() saying what it found.
+    bool isIntact();
     // Makes or updates the tables (in one transaction); false with lastError() on failure.
     bool prepareSchema(const QList<const QMetaObject*>& recordClasses);
     bool ensureTable(const QMetaObject& recordClass);
@@ -104,7 +107,9 @@ private:
     bool containsRow(const QMetaObject* recordClass, qint64 rowId);
     QVariant readField(const QMetaObject* recordClass, qint64 rowId, const QString& property);
     bool writeField(const QMetaObject* recordClass, qint64 rowId, const QString& property, const QVariant& value);
-    QList<qint64> rowIds(const QMetaObject& recordClass);
+    // The keys of every row of a class in order; false with lastError() when they cannot be read
+    // (the file locked by another process past the wait, damaged since it was opened).
+    bool rowIds(const QMetaObject& recordClass, QList<qint64>& ids);
 
     QString m_path;
     sqlite3* m_db = nullptr;

@@ -18,9 +18,14 @@ void Results::refreshIfNeeded() const
 {
     if (m_read && m_seenChange == m_database->changeCount())
         return;
-    m_rowIds = m_database->rowIds(m_recordClass);
+    m_read = m_database->rowIds(m_recordClass, m_rowIds);
+    m_error = m_read ? QString() : m_database->lastError();
     m_seenChange = m_database->changeCount();
-    m_read = true;
+}
+
+QString Results::lastError() const
+{
+    return m_error;
 }
 
 qsizetype Results::count() const

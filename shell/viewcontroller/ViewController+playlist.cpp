@@ -183,6 +183,9 @@ void ViewController::showOrHidePlaylist(QObject*)
     if (!preparePlaylist())
         platform::ui::showAlertSheet(m_view, tr("无法打开播放列表：") + m_playlistError);
     reloadPlaylist();
+    // An empty pane must not pass for an empty list: rows that exist but cannot be read are told.
+    if (m_dataResults && !m_dataResults->lastError().isEmpty())
+        platform::ui::showAlertSheet(m_view, tr("无法打开播放列表：") + m_dataResults->lastError());
     split->setPositionOfDividerAtIndex(std::max(0, split->width() - playlistPaneWidth), 0);
 }
 

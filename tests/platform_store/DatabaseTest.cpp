@@ -134,6 +134,30 @@ TEST_F(DatabaseTest, LiveListFollowsWritesThroughAnyHandleOfTheFile)
     EXPECT_TRUE(clip.name().isNull());
 }
 
+TEST_F(DatabaseTest, RowsLockedByAnotherProcessAreToldThenReadOnceFree)
+{
+    auto database = openClips(path());
+    for (const char* name : {"one", "two"}) {
+        Clip clip;
+        clip.setName(QString::fromLatin1(name));
+        ASSERT_TRUE(database->add(clip));
+    }
+    // Another program holding the file (a second connection takes the same file lock).
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    auto list = database->allObjects<Clip>();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(list->lastError().contains(QStringLiteral("locked"))) << list->lastError().toStdString();
+
+    // Once the file is free, the next question reads the rows, though nothing was written.
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->lastError().isEmpty());
+}
+
 TEST_F(DatabaseTest, TransactionsCommitTogetherOrNotAtAll)
 {
     auto db = openClips(path());
@@ -211,6 +235,37 @@ TEST_F(DatabaseTest, FilesThatCannotBeOpenedGiveAClearErrorAndStayAsTheyWere)
     QFile file(garbage);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray(4096, 'x'));
+
+    // A damaged file (a page of rows overwritten) is refused untouched: a write would spread the
+    // damage, and what can still be read is left for a repair.
+    const QString damaged = path(QStringLiteral("damaged.sqlite"));
+    {
+        auto database = openClips(damaged);
+        ASSERT_TRUE(database);
+        ASSERT_TRUE(database->write([&] {
+            for (int i = 0; i < 300; ++i) {
+                Clip clip;
+                clip.setName(QStringLiteral("clip %1 with a name long enough to fill pages").arg(i));
+                database->add(clip);
+            }
+        }));
+    }
+    QByteArray damagedBytes;
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 4 * 4096);
+        file.seek(2 * 4096);
+        file.write(QByteArray(4096, '\x5a'));
+        file.seek(0);
+        damagedBytes = file.readAll();
+    }
+    opened = Database::open(damaged, {&Clip::staticMetaObject});
+    EXPECT_FALSE(opened.database);
+    EXPECT_TRUE(opened.error.contains(damaged)) << opened.error.toStdString();
+    QFile damagedFile(damaged);
+    ASSERT_TRUE(damagedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damagedFile.readAll(), damagedBytes);
 
     // A folder, a file in a folder that does not exist.
     opened = Database::open(m_dir.path(), {&Clip::staticMetaObject});

@@ -17,6 +17,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <sqlite3.h>
 
 using platform::store::Database;
 using platform::ui::TableView;
@@ -399,4 +400,31 @@ TEST(PlaylistRow, SeparatorIsOnePointHighAcrossTheTopWhateverTheHeight)
         EXPECT_EQ(line->geometry(), QRect(0, 0, 300, 1)) << height;
         EXPECT_EQ(row.grab().toImage().pixelColor(150, 0), QColor(170, 170, 170)) << height;
     }
+}
+
+TEST_F(PlaylistTest, AListLockedByAnotherProgramIsToldAndShownOnceFree)
+{
+    addRecord(QStringLiteral("a"), missing(QStringLiteral("a.mp4")));
+    addRecord(QStringLiteral("b"), missing(QStringLiteral("b.mp4")));
+    vc().initPlaylistTableView();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(Database::defaultPath()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // The pane opens empty, but says why rather than passing for an empty list.
+    vc().showOrHidePlaylist(nullptr);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = shownMessageBox()) != nullptr; }, 10000));
+    EXPECT_TRUE(box->informativeText().startsWith(QStringLiteral("无法打开播放列表"))) << box->informativeText().toStdString();
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("locked"))) << box->informativeText().toStdString();
+    box->close();
+    EXPECT_EQ(vc().playlistTableView()->numberOfRows(), 0);
+
+    // Freed: shown again, the pane has both rows.
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    vc().showOrHidePlaylist(nullptr);
+    TableView* table = openPane();
+    EXPECT_EQ(table->numberOfRows(), 2);
+    EXPECT_EQ(shownMessageBox(), nullptr);
 }
