@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace platform::ui {
 
@@ -181,9 +182,17 @@ void centerWindow(QWidget* window)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    // A window larger than the free area (a small screen, a large scale factor) is made to fit it,
+    // as far as its minimum size allows; one that still does not fit keeps its top left corner on
+    // the area. Centred at full size, its title bar and menus would lie above the screen, out of
+    // the mouse's reach.
+    const QSize decoration = window->frameGeometry().size() - window->geometry().size();
+    const QSize room = (area.size() - decoration).expandedTo(window->minimumSize());
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
     QRect frame(QPoint(0, 0), window->size());
     frame.moveCenter(area.center());
-    window->move(frame.topLeft());
+    window->move(std::max(frame.left(), area.left()), std::max(frame.top(), area.top()));
 }
 
 void setMouseDownCanMoveWindow(QWidget* widget, bool canMove)

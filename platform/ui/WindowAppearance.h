@@ -53,7 +53,8 @@ bool isStandardWindowButtonHidden(const QWidget* window, WindowButton button);
 // The window's frame: its position and the size of its content (no frame is drawn around it
 // by us; the window system may add one).
 void setFrame(QWidget* window, const QRect& frame);
-// Centres the window on the available area of its screen (the primary screen when it has none).
+// Centres the window on the available area of its screen (the primary screen when it has none),
+// first made to fit that area when it is larger.
 void centerWindow(QWidget* window);
 
 } // namespace platform::ui

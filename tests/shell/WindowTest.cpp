@@ -32,6 +32,14 @@ TEST_F(MainWindowTest, WindowIsStyledSizedAndCentredWhenLoaded)
     // Resizable: no fixed size.
     EXPECT_LT(w->minimumWidth(), 800);
     EXPECT_GT(w->maximumWidth(), 800);
+
+    // On a screen smaller than the window (a scale factor of 2 on a laptop), centring keeps the
+    // title bar and the menus on the screen: the window is made to fit.
+    w->resize(area.size() + QSize(400, 300));
+    centerWindow(w);
+    EXPECT_TRUE(area.contains(w->pos())) << w->pos().x() << "," << w->pos().y();
+    EXPECT_LE(w->width(), area.width());
+    EXPECT_LE(w->height(), area.height());
 }
 
 TEST_F(MainWindowTest, StandardWindowButtonsHideAndShowTogether)
