@@ -5,8 +5,8 @@
 //
 // Where every weight of both axes is a multiple of 1/128 (1920 x 1080 to 1280 x 720 weighs by
 // quarters, halving by halves, a third of the size by none), every one of those single-precision
-// sums is exact, and 16-bit integer arithmetic gives the very same bytes at about twice the speed:
-// RowStretcher takes it there by itself.
+// sums is exact, and 16-bit integer arithmetic gives the very same bytes in a little over half the
+// time: RowStretcher takes it there by itself.
 
 #include <cstdint>
 #include <vector>
