@@ -56,6 +56,7 @@ TEST(CpuStretch, givesTheFormulasBytes)
     const Case cases[] = {
         {{48, 27}, {32, 18}, true},    // two thirds, as 1920 x 1080 to 1280 x 720: quarters
         {{30, 12}, {10, 4}, true},     // a third: no weights at all
+        {{9, 6}, {3, 2}, true},        // an odd width: the last pixel alone
         {{40, 40}, {20, 20}, true},    // halves
         {{16, 10}, {32, 20}, true},    // doubled: quarters
         {{1, 1}, {2, 2}, true},        // one pixel everywhere
