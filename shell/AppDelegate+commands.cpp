@@ -3,7 +3,9 @@
 // delegate's own.
 #include "shell/AppDelegate.h"
 
+#include "platform/ui/AlertSheet.h"
 #include "shell/Translations.h"
+#include "shell/WindowController.h"
 #include "shell/viewcontroller/ViewController.h"
 
 #include <QDesktopServices>
@@ -105,7 +107,13 @@ QUrl AppDelegate::helpAddress()
 
 void AppDelegate::moxPlayerHelp(QObject*)
 {
-    QDesktopServices::openUrl(helpAddress());
+    const QUrl address = helpAddress();
+    if (QDesktopServices::openUrl(address))
+        return;
+    // No browser to hand it to (none installed, none the desktop names): the command would do
+    // nothing at all, so the address is shown, to be opened by hand.
+    QWidget* window = m_mainWindowController ? m_mainWindowController->window() : nullptr;
+    platform::ui::showAlertSheet(window, tr("找不到可以打开帮助页面的浏览器,请手动打开：%1").arg(address.toString()));
 }
 
 std::unique_ptr<QMenu> AppDelegate::applicationDockMenu()

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AppDelegate</name>
+    <message>
+        <source>找不到可以打开帮助页面的浏览器,请手动打开：%1</source>
+        <translation>找不到可以打开帮助页面的浏览器,请手动打开：%1</translation>
+    </message>
+</context>
+<context>
     <name>ColorPanelViewController</name>
     <message>
         <source>深色</source>

@@ -10,10 +10,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -246,6 +248,32 @@ TEST_F(CommandsTest, HelpOpensTheHelpPageInTheBrowser)
     ASSERT_EQ(browser.opened.size(), 3);
     EXPECT_EQ(browser.opened.at(1), QUrl(QStringLiteral("https://help.example.org")));
     EXPECT_EQ(browser.opened.at(2), QUrl(QStringLiteral("https://velmora.org")));
+}
+
+TEST_F(CommandsTest, HelpWithoutABrowserShowsTheAddress)
+{
+    // Nothing that could show a web page: no program on the path, none named by the environment.
+    QTemporaryDir emptyFolder;
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", QFile::encodeName(emptyFolder.path()));
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    QSettings().remove(AppDelegate::helpAddressKey);
+    action("moxPlayerHelpAction")->trigger();
+    qputenv("PATH", path);
+    if (!browser.isEmpty())
+        qputenv("BROWSER", browser);
+
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QMessageBox* found : window()->findChildren<QMessageBox*>())
+            if (found->isVisible())
+                box = found;
+        return box != nullptr;
+    }, 5000));
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("https://velmora.org"))) << box->informativeText().toStdString();
+    box->close();
 }
 
 TEST_F(CommandsTest, TheDockMenuIsNewAtEveryRequestAndSendsPlayOrPauseAndNext)
