@@ -32,7 +32,12 @@ AudioDecoder::AudioDecoder(const QUrl& url, const AudioFormat& format, const Med
 
 AudioDecoder::~AudioDecoder()
 {
-    m_stopping = true;
+    // Under the mutex: set between the decoder's look at its wait condition and its sleep, the flag
+    // and the wake-up would both be missed, and the join below would wait for ever.
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
