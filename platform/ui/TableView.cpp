@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
 
 namespace platform::ui {
 
@@ -15,7 +17,11 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { m_table->layoutRows(); }
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_table->layoutRows();
+        m_table->makeRowsInSight();
+    }
     void paintEvent(QPaintEvent*) override
     {
         const int row = m_table->selectedRow();
@@ -62,6 +68,7 @@ TableView::TableView(QWidget* parent)
     // The table shows what lies behind it (the window's material).
     viewport()->setAutoFillBackground(false);
     m_container->setAutoFillBackground(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeRowsInSight(); });
 }
 
 TableView::~TableView() = default;
@@ -76,26 +83,55 @@ void TableView::reloadData()
 {
     for (QPointer<QWidget>& row : m_rows)
         delete row.data();
-    m_rows.clear();
     const int count = m_dataSource ? std::max(0, m_dataSource->numberOfRowsInTableView(this)) : 0;
-    for (int i = 0; i < count; ++i) {
-        QWidget* view = m_dataSource->tableViewViewForRow(this, i);
-        if (view) {
-            view->setParent(m_container);
-            view->show();
-        }
-        m_rows.emplace_back(view);
-    }
+    m_rows.assign(std::size_t(count), nullptr);
+    m_made.assign(std::size_t(count), false);
     if (m_selectedRow >= count)
         m_selectedRow = -1;
     layoutRows();
+    makeRowsInSight();
     m_container->update();
+}
+
+void TableView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    makeRowsInSight();
+}
+
+void TableView::makeRowsInSight()
+{
+    if (numberOfRows() == 0)
+        return;
+    // The rows under the viewport, and one more on each side so a small scroll finds them made.
+    const int top = verticalScrollBar()->value();
+    const int first = std::max(0, top / m_rowHeight - 1);
+    const int last = std::min(numberOfRows() - 1, (top + viewport()->height()) / m_rowHeight + 1);
+    for (int row = first; row <= last; ++row)
+        makeRow(row);
+}
+
+QWidget* TableView::makeRow(int row)
+{
+    const auto index = std::size_t(row);
+    if (!m_made[index]) {
+        m_made[index] = true;
+        QWidget* view = m_dataSource ? m_dataSource->tableViewViewForRow(this, row) : nullptr;
+        if (view) {
+            view->setParent(m_container);
+            view->setGeometry(0, row * m_rowHeight, m_container->width(), m_rowHeight);
+            view->show();
+        }
+        m_rows[index] = view;
+    }
+    return m_rows[index];
 }
 
 void TableView::setRowHeight(int height)
 {
     m_rowHeight = std::max(1, height);
     layoutRows();
+    makeRowsInSight();
 }
 
 void TableView::layoutRows()
@@ -123,11 +159,11 @@ int TableView::rowAtPoint(const QPoint& viewportPoint) const
     return point.y() >= 0 && row < numberOfRows() ? row : -1;
 }
 
-QWidget* TableView::viewAtColumnRow(int column, int row, bool) const
+QWidget* TableView::viewAtColumnRow(int column, int row, bool makeIfNecessary)
 {
     if (column != 0 || row < 0 || row >= numberOfRows())
         return nullptr;
-    return m_rows[std::size_t(row)];
+    return makeIfNecessary ? makeRow(row) : m_rows[std::size_t(row)].data();
 }
 
 } // namespace platform::ui

@@ -7,10 +7,12 @@
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/SplitView.h"
 #include "platform/ui/StringValue.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/Timer.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <limits>
 #include <QTest>
 #include <QTimer>
@@ -151,6 +153,46 @@ TEST(SplitViewTest, DividerAtTheFullWidthCollapsesTheSecondPane)
     split.setPositionOfDividerAtIndex(600, 0);
     EXPECT_EQ(split.sizes().value(1), 0);
     EXPECT_GT(split.sizes().value(0), 550);
+}
+
+// A long table asks only for the views it shows: a playlist of thousands of rows opens at once.
+TEST(TableViewTest, ALongTableMakesOnlyTheRowsInSight)
+{
+    struct Source : TableViewDataSource {
+        int asked = 0;
+        int numberOfRowsInTableView(TableView*) override { return 10000; }
+        QWidget* tableViewViewForRow(TableView*, int row) override
+        {
+            ++asked;
+            auto* view = new QWidget;
+            view->setObjectName(QString::number(row));
+            return view;
+        }
+    } source;
+    TableView table;
+    table.setRowHeight(64);
+    table.resize(260, 400);
+    table.setDataSource(&source);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    EXPECT_EQ(table.numberOfRows(), 10000);
+    EXPECT_LT(source.asked, 20);
+    ASSERT_NE(table.viewAtColumnRow(0, 0, false), nullptr);
+    EXPECT_EQ(table.viewAtColumnRow(0, 5000, false), nullptr);
+
+    // Scrolled to the end: the last rows are there, placed at their row.
+    table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum());
+    QWidget* last = table.viewAtColumnRow(0, 9999, false);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->objectName(), QStringLiteral("9999"));
+    EXPECT_EQ(last->y(), 9999 * 64);
+    EXPECT_LT(source.asked, 40);
+
+    // Asked for, a row out of sight is made, once.
+    QWidget* middle = table.viewAtColumnRow(0, 5000, true);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(table.viewAtColumnRow(0, 5000, true), middle);
+    EXPECT_EQ(table.rowAtPoint(QPoint(10, table.viewport()->height() - 1)), 9999);
 }
 
 // The text always goes to the informative slot; the title, or nothing, to the message slot.
