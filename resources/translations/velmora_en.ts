@@ -384,5 +384,9 @@
         <source>这个文件只有声音,没有可以加滤镜的画面</source>
         <translation>The file holds sound only: there is no picture to put a filter on</translation>
     </message>
+    <message>
+        <source>这个视频是导出用的临时文件,请先把它复制到其他位置</source>
+        <translation>This video is the temporary file that exports use: copy it somewhere else first</translation>
+    </message>
 </context>
 </TS>

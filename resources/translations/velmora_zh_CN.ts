@@ -384,5 +384,9 @@
         <source>这个文件只有声音,没有可以加滤镜的画面</source>
         <translation>这个文件只有声音,没有可以加滤镜的画面</translation>
     </message>
+    <message>
+        <source>这个视频是导出用的临时文件,请先把它复制到其他位置</source>
+        <translation>这个视频是导出用的临时文件,请先把它复制到其他位置</translation>
+    </message>
 </context>
 </TS>

@@ -378,6 +378,14 @@ bool ViewController::refuseRoute(ExportRoute route, bool hasFilter)
         showAlertSheet(m_view, tr("没有选择滤镜,无法导出视频"), alertTitle());
         return true;
     }
+    // The trim-and-filter route writes its temporary clip over that file before it reads anything:
+    // a video opened from there would be deleted by its own export.
+    if (route == ExportRoute::TrimAndFilter && m_currentURL.isLocalFile()
+        && isSameFile(m_currentURL.toLocalFile(), clipPath())) {
+        systemLog(platform::logExport(), QStringLiteral("Export refused: %1 is the temporary clip").arg(clipPath()));
+        showAlertSheet(m_view, tr("导出失败\n%1").arg(tr("这个视频是导出用的临时文件,请先把它复制到其他位置")), alertTitle());
+        return true;
+    }
     // A file of sound alone has no picture to put the filter on: told before anything runs, in
     // the terms of the file the user chose (the trim-and-filter route would only find out in its
     // temporary clip). Web addresses are left to the route, not read on this thread.

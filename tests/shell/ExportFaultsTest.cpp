@@ -233,12 +233,20 @@ TEST_F(ExportFaultsTest, AnUnreadableSourceOrOneWithoutPictureFailsAtOnce)
         double length = 0;   // above 0: the trim-and-filter route
     };
     const QString sound = soundOnlyClip(QStringLiteral("sound.mp4"));
+    // A video opened from the temporary clip's own path (a file left by an earlier export).
+    const QString clip = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                             .filePath(QStringLiteral("Documents/Velmora.mp4"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(clip).absolutePath()));
+    QFile::remove(clip);
+    ASSERT_TRUE(QFile::copy(noisyClip(QStringLiteral("clip.mp4"), 30), clip));
+    const QByteArray clipBytes = contents(clip);
     const Case cases[] = {
         {fake, QStringLiteral("cannot read"), false},
         {fake, QStringLiteral("cannot read"), true},
         // Told in the terms of the chosen file, never of the temporary clip.
         {sound, QStringLiteral("这个文件只有声音,没有可以加滤镜的画面"), false},
         {sound, QStringLiteral("这个文件只有声音,没有可以加滤镜的画面"), true, 1},
+        {clip, QStringLiteral("这个视频是导出用的临时文件"), false, 1},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -253,6 +261,7 @@ TEST_F(ExportFaultsTest, AnUnreadableSourceOrOneWithoutPictureFailsAtOnce)
         vc().saveVideoToPath(destination);
         expectFailedLeavingNothing(destination, earlier, c.reason);
     }
+    EXPECT_EQ(contents(clip), clipBytes) << "the video opened was deleted by its own export";
 }
 
 // Closing the window part-way cancels the export: nothing of it is left or goes on being written
