@@ -26,7 +26,8 @@ QStringList parse(const QCoreApplication& app)
     QStringList arguments;
     const QString here = QDir::currentPath();
     for (const QString& argument : parser.positionalArguments())
-        arguments << absoluteArgument(argument, here);
+        if (const QString absolute = absoluteArgument(argument, here); !absolute.isEmpty())
+            arguments << absolute;
     return arguments;
 }
 
@@ -34,10 +35,16 @@ QString absoluteArgument(const QString& argument, const QString& workingFolder)
 {
     if (AppDelegate::isURLEventText(argument))
         return argument;
+    // Made absolute, an empty argument (a launcher's empty %f) or a bare "file:" would name the
+    // working folder, which would then be opened as a video.
+    if (argument.isEmpty())
+        return {};
     if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         const QUrl url(argument);
-        if (url.isLocalFile())
-            return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+        if (url.isLocalFile()) {
+            const QString path = url.toLocalFile();
+            return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        }
     }
     return QDir::cleanPath(QFileInfo(QDir(workingFolder), argument).absoluteFilePath());
 }

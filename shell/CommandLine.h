@@ -15,9 +15,10 @@ class QCoreApplication;
 
 namespace CommandLine {
 
-// The arguments of app's command line, made absolute.
+// The arguments of app's command line, made absolute; those that name no file are left out.
 QStringList parse(const QCoreApplication& app);
-// One argument made absolute against workingFolder.
+// One argument made absolute against workingFolder; empty for one that names no file (an empty
+// argument, "file:" or "file://").
 QString absoluteArgument(const QString& argument, const QString& workingFolder);
 // Each argument, in order, as the desktop's request: a URL event for a text of the application's
 // scheme, an open request for a path.

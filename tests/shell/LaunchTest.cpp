@@ -240,6 +240,9 @@ TEST_F(LaunchTest, CommandLineArgumentsAreMadeAbsoluteAndGoWhereTheyBelong)
               QStringLiteral("/tmp/a b.mp4"));
     EXPECT_EQ(CommandLine::absoluteArgument(QStringLiteral("velm:http//host/x.mp4"), QStringLiteral("/x")),
               QStringLiteral("velm:http//host/x.mp4"));
+    // Arguments that name no file, not the working folder.
+    for (const char* none : {"", "file:", "file://"})
+        EXPECT_EQ(CommandLine::absoluteArgument(QString::fromLatin1(none), QStringLiteral("/x")), QString()) << none;
 
     // A path is an open request, a text of the scheme a URL event.
     const QString movie = clip(QStringLiteral("movie.mp4"));

@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, AFileThatMayNotBeReadIsToldAsSuch)
 // The label shows the file's own name: a "%" in it is a character, not an escape.
 TEST_F(MainWindowTest, FileNameIsShownAsTheFileIsNamed)
 {
-    for (const QString name : {QStringLiteral("a%41.mp4"), QStringLiteral("b%zz.mp4"), QStringLiteral("名字 100%.mp4")}) {
+    for (const QString& name : {QStringLiteral("a%41.mp4"), QStringLiteral("b%zz.mp4"), QStringLiteral("名字 100%.mp4")}) {
         openAndWaitForTick(clip(name));
         EXPECT_EQ(vc().myvideoName()->text(), name);
     }
