@@ -51,6 +51,23 @@ protected:
         }, 10000);
     }
 
+    // The message box shown (a window of its own or a sheet on the window), once one is; null
+    // after 5 s without one.
+    QMessageBox* shownMessageBox()
+    {
+        QMessageBox* box = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
+                    box = found;
+            for (QMessageBox* found : window()->findChildren<QMessageBox*>())
+                if (found->isVisible())
+                    box = found;
+            return box != nullptr;
+        }, 5000);
+        return box;
+    }
+
     // A 20 s clip at 5 frames a second, opened and playing.
     void openLongClip()
     {
@@ -172,16 +189,8 @@ TEST_F(CommandsTest, NextVideoAndDeleteAllRecordsReachThePlaylist)
 
     // Deleting every record asks first.
     action("deleteAllRecordsAction")->trigger();
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
-                box = found;
-        for (QMessageBox* found : window()->findChildren<QMessageBox*>())
-            if (found->isVisible())
-                box = found;
-        return box != nullptr;
-    }, 5000));
+    QMessageBox* box = shownMessageBox();
+    ASSERT_TRUE(box);
     box->button(QMessageBox::Cancel)->click();
 }
 
@@ -212,13 +221,8 @@ TEST_F(CommandsTest, TrimFiltersAndSaveAreReachedFromTheKeyboard)
     // Saving with nothing edited meets the refusal, as the save button does.
     ASSERT_TRUE(makeWindowActive());
     QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QMessageBox* found : window()->findChildren<QMessageBox*>())
-            if (found->isVisible())
-                box = found;
-        return box != nullptr;
-    }, 5000));
+    QMessageBox* box = shownMessageBox();
+    ASSERT_TRUE(box);
     EXPECT_EQ(box->informativeText(), QStringLiteral("您还没有编辑视频!"));
     box->close();
 }
@@ -265,13 +269,8 @@ TEST_F(CommandsTest, HelpWithoutABrowserShowsTheAddress)
     if (!browser.isEmpty())
         qputenv("BROWSER", browser);
 
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QMessageBox* found : window()->findChildren<QMessageBox*>())
-            if (found->isVisible())
-                box = found;
-        return box != nullptr;
-    }, 5000));
+    QMessageBox* box = shownMessageBox();
+    ASSERT_TRUE(box);
     EXPECT_TRUE(box->informativeText().contains(QStringLiteral("https://velmora.org"))) << box->informativeText().toStdString();
     box->close();
 }
