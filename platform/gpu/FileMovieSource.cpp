@@ -23,6 +23,22 @@ namespace {
 constexpr int kFramesOnQueue = 2;
 constexpr auto kWaitSlice = std::chrono::milliseconds(2);
 
+// When a source counts as read whole: of the frames its file holds (its video packets) at most one
+// in a hundred may fail to come out of the decoder, and of its sound packets the same share may be
+// lost on the way to the writer. A damaged packet that the decoder conceals still gives its frame,
+// and a frame or two lost over a long file is no damaged file; a file damaged from some point on
+// loses every frame after it, and its movie would be a fraction of the video told as a success.
+constexpr int64_t kMissingAllowedPerHundred = 1;
+
+// Why a count delivered falls short of the count asked for (empty when it does not).
+QString shortfall(const char* what, int64_t delivered, int64_t askedFor)
+{
+    const int64_t missing = askedFor - delivered;
+    if (missing <= 0 || missing * 100 <= askedFor * kMissingAllowedPerHundred)
+        return {};
+    return QStringLiteral("%1 of its %2 %3 could not be read").arg(missing).arg(askedFor).arg(QLatin1String(what));
+}
+
 // Whether a file read to its end is shorter than its index says (empty when it is whole): the
 // stream's last indexed sample lies past the file's end as it is now.
 QString cutShort(AVFormatContext* input, AVStream* stream)
@@ -85,22 +101,23 @@ void FileMovieSource::stopReading()
     queue().runSync([] {});
 }
 
-QString FileMovieSource::errorText() const
+media::ExportFailure FileMovieSource::failure() const
 {
     std::lock_guard lock(m_waitMutex);
-    return m_errorText;
+    return m_failureMet;
 }
 
-void FileMovieSource::fail(const QString& reason)
+void FileMovieSource::fail(const QString& reason, int errorCode)
 {
     systemLog(platform::logExport(), QStringLiteral("Movie source: %1").arg(reason));
     m_progress = 0.0f;
+    const media::ExportFailure failure{media::ExportFailure::Side::Source, errorCode, reason};
     {
         std::lock_guard lock(m_waitMutex);
-        m_errorText = reason;
+        m_failureMet = failure;
     }
     if (m_failure)
-        m_failure(reason);
+        m_failure(failure);
 }
 
 bool FileMovieSource::targetsTakeDecodedFrames(QSize size) const
@@ -139,13 +156,13 @@ void FileMovieSource::run()
     QString error;
     media::InputFormatPtr input = media::openInput(m_url, &error);
     if (!input) {
-        fail(QStringLiteral("cannot read %1: %2").arg(m_url.toLocalFile(), error));
+        fail(QStringLiteral("cannot read %1: %2").arg(m_url.toLocalFile(), error), 0);
         return;
     }
     const int videoIndex = media::bestStream(input.get(), AVMEDIA_TYPE_VIDEO);
     int audioIndex = media::bestStream(input.get(), AVMEDIA_TYPE_AUDIO);
     if (videoIndex < 0) {
-        fail(QStringLiteral("%1 has no video track").arg(m_url.toLocalFile()));
+        fail(QStringLiteral("%1 has no video track").arg(m_url.toLocalFile()), AVERROR_STREAM_NOT_FOUND);
         return;
     }
     if (m_audioTarget.expired())
@@ -158,7 +175,7 @@ void FileMovieSource::run()
     // Automatic threads: an export wants throughput, not first-frame latency.
     media::CodecContextPtr decoder = media::openDecoder(videoStream, 0, &error);
     if (!decoder) {
-        fail(QStringLiteral("cannot decode the video of %1: %2").arg(m_url.toLocalFile(), error));
+        fail(QStringLiteral("cannot decode the video of %1: %2").arg(m_url.toLocalFile(), error), AVERROR_DECODER_NOT_FOUND);
         return;
     }
     int rc = 0;
@@ -200,6 +217,10 @@ void FileMovieSource::run()
         return !writer || writer->isReadyForMoreAudio();
     };
 
+    // What the file holds and what of it was handed on (the rule is at kMissingAllowedPerHundred).
+    int64_t videoPacketsRead = 0, framesHandedOn = 0;
+    int64_t audioPacketsRead = 0, audioPacketsHandedOn = 0;
+
     // Hands every frame the decoder has ready to the processing queue; false once stopped.
     auto passDecodedFrames = [&]() -> bool {
         for (;;) {
@@ -240,6 +261,7 @@ void FileMovieSource::run()
             }
             if (!waitUntil(videoReady))
                 return false;
+            ++framesHandedOn;
             ++m_framesOnQueue;
             queue().runAsync([this, image = std::move(image), picture, time, rotation] {
                 if (!m_stop) {
@@ -264,10 +286,11 @@ void FileMovieSource::run()
         if (rc == AVERROR_EOF)
             break;
         if (rc < 0) {
-            fail(QStringLiteral("reading %1 failed: %2").arg(m_url.toLocalFile(), media::avErrorText(rc)));
+            fail(QStringLiteral("reading %1 failed: %2").arg(m_url.toLocalFile(), media::avErrorText(rc)), rc);
             return;
         }
         if (packet->stream_index == videoIndex) {
+            ++videoPacketsRead;
             // A decoder with frames waiting takes no packet: hand those on first, then retry.
             while ((rc = avcodec_send_packet(decoder.get(), packet.get())) == AVERROR(EAGAIN))
                 if (!passDecodedFrames())
@@ -281,12 +304,15 @@ void FileMovieSource::run()
         } else if (packet->stream_index == audioIndex) {
             if (!waitUntil(audioReady))
                 return;
+            ++audioPacketsRead;
             media::PacketPtr copy(av_packet_clone(packet.get()));
-            if (!copy)
+            if (!copy) {
                 systemLog(platform::logExport(), QStringLiteral("Movie source: an audio packet of %1 was lost: %2")
                               .arg(m_url.toString(), media::avErrorText(AVERROR(ENOMEM))));
-            else if (auto writer = m_audioTarget.lock())
+            } else if (auto writer = m_audioTarget.lock()) {
                 writer->appendAudioPacket(std::move(copy));
+                ++audioPacketsHandedOn;
+            }
             av_packet_unref(packet.get());
         } else {
             av_packet_unref(packet.get());
@@ -296,7 +322,7 @@ void FileMovieSource::run()
     if (const QString cut = cutShort(input.get(), videoStream); !cut.isEmpty()) {
         const int64_t sizeNow = input->pb ? avio_size(input->pb) : -1;
         if (sizeAtOpen < 0 || sizeNow < sizeAtOpen) {
-            fail(QStringLiteral("%1 ends before its last frame: %2").arg(m_url.toLocalFile(), cut));
+            fail(QStringLiteral("%1 ends before its last frame: %2").arg(m_url.toLocalFile(), cut), AVERROR_EOF);
             return;
         }
         systemLog(platform::logExport(), QStringLiteral("Movie source: %1 was incomplete when opened (%2); "
@@ -306,6 +332,14 @@ void FileMovieSource::run()
     avcodec_send_packet(decoder.get(), nullptr);
     if (!passDecodedFrames())
         return;
+    // A file damaged part-way reads to its end, but its decoder gives no frame for the damage.
+    for (const QString& missing : {shortfall("frames", framesHandedOn, videoPacketsRead),
+                                   shortfall("sound packets", audioPacketsHandedOn, audioPacketsRead)}) {
+        if (!missing.isEmpty()) {
+            fail(QStringLiteral("%1 is damaged: %2").arg(m_url.toLocalFile(), missing), AVERROR_INVALIDDATA);
+            return;
+        }
+    }
     // After the last frame on the queue: every sample has been read and handed on.
     queue().runAsync([this] {
         if (m_stop)

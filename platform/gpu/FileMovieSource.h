@@ -19,8 +19,10 @@
 //   file's duration (kept below 1 until the end);
 //   exactly 1 once every sample has been read.
 //
-// Failure: a file that cannot be opened or decoded, has no video track, fails to read part-way, or
-// turns out shorter than its own index says (cut short while it was read) ends the reading: it is
+// Failure: a file that cannot be opened or decoded, has no video track, fails to read part-way,
+// turns out shorter than its own index says (cut short while it was read), or is damaged (more than
+// one in a hundred of the frames it holds did not decode, or of its sound packets did not reach the
+// writer; see kMissingAllowedPerHundred) ends the reading: it is
 // logged, the progress goes back to 0, no end of processing is signalled, and the failure block
 // runs once with the reason, on the source's thread.
 //
@@ -29,6 +31,7 @@
 // signals nothing.
 
 #include "platform/gpu/MovieSource.h"
+#include "platform/media/ExportFailure.h"
 #include "platform/media/FrameConverter.h"
 
 #include <QString>
@@ -56,9 +59,10 @@ public:
     void enableSynchronizedEncodingUsingMovieWriter(const std::shared_ptr<MovieWriter>& writer);
 
     // Set before startProcessing.
-    void setFailureBlock(std::function<void(const QString&)> failure) { m_failure = std::move(failure); }
-    // Why the reading failed (empty while it has not).
-    QString errorText() const;
+    void setFailureBlock(std::function<void(const media::ExportFailure&)> failure) { m_failure = std::move(failure); }
+    // Why the reading failed (empty while it has not); always on the source's side.
+    QString errorText() const { return failure().detail; }
+    media::ExportFailure failure() const;
 
     void startProcessing() override;
     void cancelProcessing() override;
@@ -71,14 +75,14 @@ private:
     template <typename Ready>
     bool waitUntil(Ready ready);
     void stopReading();
-    void fail(const QString& reason);
+    void fail(const QString& reason, int errorCode);
     bool targetsTakeDecodedFrames(QSize size) const;                              // processing queue
     GpuFramePtr decodedFrame(media::FramePtr picture, media::MediaTime time);     // processing queue
 
     const QUrl m_url;
     std::weak_ptr<MovieWriter> m_audioTarget;
     std::weak_ptr<MovieWriter> m_synchronizedWriter;
-    std::function<void(const QString&)> m_failure;
+    std::function<void(const media::ExportFailure&)> m_failure;
 
     std::atomic<float> m_progress{0.0f};
     std::atomic<bool> m_stop{false};
@@ -86,7 +90,7 @@ private:
     std::atomic<bool> m_targetsTakeDecoded{false};   // as found at the last frame delivered
     media::FrameConverter m_queueConverter;          // processing queue only
     mutable std::mutex m_waitMutex;
-    QString m_errorText;
+    media::ExportFailure m_failureMet;
     std::condition_variable m_wake;
     std::thread m_thread;
 };

@@ -38,16 +38,16 @@ MovieEncoder::MovieEncoder(const QString& path, QSize frameSize)
     AVFormatContext* raw = nullptr;
     int rc = 0;
     if (!m_part.isOpen()) {
-        fail(m_part.errorText());
+        failWith(Side::Destination, m_part.errorText(), AVERROR(m_part.errorNumber()));
     } else if (frameSize.isEmpty() || frameSize.width() % 2 || frameSize.height() % 2) {
-        fail(QStringLiteral("frame size %1x%2 is not an even, non-empty size").arg(frameSize.width()).arg(frameSize.height()));
+        failWith(Side::Program, QStringLiteral("frame size %1x%2 is not an even, non-empty size").arg(frameSize.width()).arg(frameSize.height()));
     } else if ((rc = avformat_alloc_output_context2(&raw, av_guess_format("mov", nullptr, nullptr), nullptr,
                                                     name.constData())) < 0 || !raw) {
-        fail(QStringLiteral("cannot make a QuickTime muxer"), rc);
+        fail(Side::Program, QStringLiteral("cannot make a QuickTime muxer"), rc);
     } else {
         m_output.reset(raw);
         if ((rc = avio_open(&m_output->pb, name.constData(), AVIO_FLAG_WRITE)) < 0)
-            fail(QStringLiteral("cannot create the file"), rc);
+            fail(Side::Destination, QStringLiteral("cannot create the file"), rc);
         else
             m_valid = true;
     }
@@ -64,39 +64,40 @@ MovieEncoder::~MovieEncoder()
     cancel();
 }
 
-void MovieEncoder::fail(const QString& what, int errorCode)
+void MovieEncoder::fail(Side side, const QString& what, int errorCode)
 {
-    fail(QStringLiteral("%1: %2").arg(what, media::avErrorText(errorCode)));
+    failWith(side, QStringLiteral("%1: %2").arg(what, media::avErrorText(errorCode)), errorCode);
 }
 
-void MovieEncoder::fail(const QString& message)
+void MovieEncoder::failWith(Side side, const QString& message, int errorCode)
 {
     systemLog(platform::logExport(), QStringLiteral("Movie writer %1: %2").arg(m_path, message));
     const bool first = !m_broken;
     m_broken = true;
-    std::function<void(const QString&)> handler;
+    std::function<void(const media::ExportFailure&)> handler;
+    media::ExportFailure failure{side, errorCode, message};
     {
         std::lock_guard lock(m_mutex);
-        if (!m_errorText.isEmpty())
+        if (!m_failure.isEmpty())
             return;
-        m_errorText = message;
+        m_failure = failure;
         if (first && !m_cancelled)
             handler = m_failureHandler;
     }
     if (handler)
-        handler(message);
+        handler(failure);
 }
 
-void MovieEncoder::setFailureHandler(std::function<void(const QString&)> handler)
+void MovieEncoder::setFailureHandler(std::function<void(const media::ExportFailure&)> handler)
 {
     std::lock_guard lock(m_mutex);
     m_failureHandler = std::move(handler);
 }
 
-QString MovieEncoder::errorText() const
+media::ExportFailure MovieEncoder::failure() const
 {
     std::lock_guard lock(m_mutex);
-    return m_errorText;
+    return m_failure;
 }
 
 namespace {
@@ -274,13 +275,13 @@ bool MovieEncoder::startFile(AVRational frameRate)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {
-        fail(QStringLiteral("libx264 is not available"));
+        failWith(Side::Program, QStringLiteral("libx264 is not available"));
         return false;
     }
     const MediaTime first = m_firstPicture ? m_firstPictureTime : MediaTime::zero();
     m_video.reset(avcodec_alloc_context3(codec));
     if (!m_video) {
-        fail(QStringLiteral("cannot make the H.264 encoder"), AVERROR(ENOMEM));
+        fail(Side::Program, QStringLiteral("cannot make the H.264 encoder"), AVERROR(ENOMEM));
         return false;
     }
     m_video->width = m_frameSize.width();
@@ -321,20 +322,20 @@ bool MovieEncoder::startFile(AVRational frameRate)
         }
     }
     if (!audioAdded) {
-        fail(QStringLiteral("cannot add the audio track"), rc);
+        fail(Side::Program, QStringLiteral("cannot add the audio track"), rc);
         return false;
     }
 
     m_yuv = media::makeFrame();
     if (!m_yuv) {
-        fail(QStringLiteral("cannot convert pictures for the encoder"));
+        failWith(Side::Program, QStringLiteral("cannot convert pictures for the encoder"));
         return false;
     }
     m_yuv->format = AV_PIX_FMT_YUV420P;
     m_yuv->width = m_frameSize.width();
     m_yuv->height = m_frameSize.height();
     if ((rc = av_frame_get_buffer(m_yuv.get(), 0)) < 0) {
-        fail(QStringLiteral("cannot allocate a picture"), rc);
+        fail(Side::Program, QStringLiteral("cannot allocate a picture"), rc);
         return false;
     }
 
@@ -346,7 +347,7 @@ bool MovieEncoder::startFile(AVRational frameRate)
     options.set("frag_duration", "1000000");
     rc = avformat_write_header(m_output.get(), options.address());
     if (rc < 0) {
-        fail(QStringLiteral("cannot write the header"), rc);
+        fail(Side::Destination, QStringLiteral("cannot write the header"), rc);
         return false;
     }
     m_headerWritten = true;
@@ -387,7 +388,7 @@ void MovieEncoder::encodePicture(const AVFrame* picture, MediaTime time)
         input = planes.get();
     } else {
         if ((rc = av_frame_make_writable(m_yuv.get())) < 0) {
-            fail(QStringLiteral("cannot reuse a picture"), rc);
+            fail(Side::Program, QStringLiteral("cannot reuse a picture"), rc);
             return;
         }
         if (!media::convertRgbaToYuv420(picture->data[0], picture->linesize[0], picture->width, picture->height,
@@ -398,7 +399,7 @@ void MovieEncoder::encodePicture(const AVFrame* picture, MediaTime time)
     }
     input->pts = pts;
     if ((rc = avcodec_send_frame(m_video.get(), input)) < 0) {
-        fail(QStringLiteral("cannot encode a frame"), rc);
+        fail(Side::Program, QStringLiteral("cannot encode a frame"), rc);
         return;
     }
     m_lastVideoPts = pts;
@@ -410,7 +411,7 @@ void MovieEncoder::drainEncoder()
 {
     media::PacketPtr packet = media::makePacket();
     if (!packet) {
-        fail(QStringLiteral("cannot encode a frame"), AVERROR(ENOMEM));
+        fail(Side::Program, QStringLiteral("cannot encode a frame"), AVERROR(ENOMEM));
         return;
     }
     for (;;) {
@@ -418,13 +419,13 @@ void MovieEncoder::drainEncoder()
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return;
         if (rc < 0) {
-            fail(QStringLiteral("cannot encode a frame"), rc);
+            fail(Side::Program, QStringLiteral("cannot encode a frame"), rc);
             return;
         }
         if (packet->duration <= 0)   // the last sample of a fragment needs its own duration
             packet->duration = av_rescale_q(1, av_inv_q(m_video->framerate), m_videoStream->time_base);
         if (const int wrc = av_interleaved_write_frame(m_output.get(), packet.get()); wrc < 0) {
-            fail(QStringLiteral("cannot write a video sample"), wrc);
+            fail(Side::Destination, QStringLiteral("cannot write a video sample"), wrc);
             return;
         }
     }
@@ -453,7 +454,7 @@ void MovieEncoder::writeAudio(media::PacketPtr packet)
     packet->stream_index = m_audioStream->index;
     packet->pos = -1;
     if (const int rc = av_interleaved_write_frame(m_output.get(), packet.get()); rc < 0)
-        fail(QStringLiteral("cannot write an audio sample"), rc);
+        fail(Side::Destination, QStringLiteral("cannot write an audio sample"), rc);
 }
 
 void MovieEncoder::closeFile()
@@ -472,20 +473,20 @@ void MovieEncoder::closeFile()
         }
         if (!m_broken && m_video) {
             if (const int rc = avcodec_send_frame(m_video.get(), nullptr); rc < 0)
-                fail(QStringLiteral("cannot flush the encoder"), rc);
+                fail(Side::Program, QStringLiteral("cannot flush the encoder"), rc);
             else
                 drainEncoder();
         }
         if (!m_broken && m_headerWritten) {
             if (const int rc = av_write_trailer(m_output.get()); rc < 0)
-                fail(QStringLiteral("cannot finish the file"), rc);
+                fail(Side::Destination, QStringLiteral("cannot finish the file"), rc);
         }
         if (m_output && m_output->pb) {
             if (const int rc = avio_closep(&m_output->pb); rc < 0)
-                fail(QStringLiteral("cannot finish the file"), rc);
+                fail(Side::Destination, QStringLiteral("cannot finish the file"), rc);
         }
         if (!m_broken && !m_part.commit())
-            fail(m_part.errorText());
+            failWith(Side::Destination, m_part.errorText(), AVERROR(m_part.errorNumber()));
         m_complete = !m_broken;
     }
     m_output.reset();

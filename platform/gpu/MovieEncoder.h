@@ -11,8 +11,8 @@
 // and a file already there as it was.
 //
 // Failure: the first error that spoils the movie (a write, the encoder, the trailer, the rename)
-// is logged, kept in errorText() and handed once to the failure handler, on the encoder's thread;
-// everything after it is dropped.
+// is logged, kept in failure() (its side: the file or the program's own means) and handed once to
+// the failure handler, on the encoder's thread; everything after it is dropped.
 //
 // Times: each picture keeps its presentation time. The session starts at the earliest sample of
 // the start (the first picture and the audio that came before it): that time becomes 0 in the file.
@@ -25,6 +25,7 @@
 // removes the part file; after either, isComplete() tells whether the movie is at its path.
 
 #include "platform/media/AudioTranscoder.h"
+#include "platform/media/ExportFailure.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/FrameConverter.h"
 #include "platform/media/MediaTime.h"
@@ -52,8 +53,9 @@ public:
     // False when the file could not be created (logged, errorText()); appends are then dropped.
     bool isValid() const { return m_valid; }
     // Set before the first append; runs at most once, on the encoder's thread.
-    void setFailureHandler(std::function<void(const QString&)> handler);
-    QString errorText() const;
+    void setFailureHandler(std::function<void(const media::ExportFailure&)> handler);
+    media::ExportFailure failure() const;
+    QString errorText() const { return failure().detail; }
     // True once finish() has put the whole movie at its path.
     bool isComplete() const { return m_complete; }
     QSize frameSize() const { return m_frameSize; }
@@ -93,8 +95,10 @@ private:
     void writeAudio(media::PacketPtr packet);
     void queueAudioForFile(media::PacketPtr packet);   // before the header: held; after: written
     void closeFile();
-    void fail(const QString& what, int errorCode);
-    void fail(const QString& message);
+    using Side = media::ExportFailure::Side;
+    // "what: FFmpeg's text for errorCode"; failWith takes the whole message.
+    void fail(Side side, const QString& what, int errorCode);
+    void failWith(Side side, const QString& message, int errorCode = 0);
 
     const QString m_path;
     const QSize m_frameSize;
@@ -112,8 +116,8 @@ private:
     AVRational m_audioTimeBase{0, 1};            // of the packets written (the transcoder's, if any)
     std::unique_ptr<media::AudioTranscoder> m_audioTranscoder;   // set with the format; then encoder thread
     bool m_finishing = false;
-    QString m_errorText;
-    std::function<void(const QString&)> m_failureHandler;
+    media::ExportFailure m_failure;
+    std::function<void(const media::ExportFailure&)> m_failureHandler;
     std::thread m_thread;
 
     // Encoder thread only.

@@ -170,7 +170,12 @@ QString MovieWriter::errorText() const
     return m_encoder->errorText();
 }
 
-void MovieWriter::setFailureBlock(std::function<void(const QString&)> failure)
+media::ExportFailure MovieWriter::failure() const
+{
+    return m_encoder->failure();
+}
+
+void MovieWriter::setFailureBlock(std::function<void(const media::ExportFailure&)> failure)
 {
     m_encoder->setFailureHandler(std::move(failure));
 }

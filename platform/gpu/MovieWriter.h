@@ -51,6 +51,7 @@
 // thread, and the last handle may be released on any thread.
 
 #include "platform/gpu/ImageGraph.h"
+#include "platform/media/ExportFailure.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/ImageBuffers.h"
 
@@ -92,12 +93,14 @@ public:
     bool isFinished() const { return m_finished; }
     // True once the whole movie is at its path.
     bool isCompleted() const;
-    // Why the movie could not be written (empty while nothing went wrong).
+    // Why the movie could not be written (empty while nothing went wrong), and in failure() on
+    // which side: the file (Destination) or the program's own means (Program).
     QString errorText() const;
+    media::ExportFailure failure() const;
 
     void setCompletionBlock(std::function<void()> completion);
     // Set before startRecording; see Failure above.
-    void setFailureBlock(std::function<void(const QString&)> failure);
+    void setFailureBlock(std::function<void(const media::ExportFailure&)> failure);
 
     void newFrame(const GpuFramePtr& frame) override;
     QSize stretchedFrameSize(QSize frameSize) const override { return fittedSize(frameSize); }

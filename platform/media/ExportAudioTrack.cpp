@@ -35,8 +35,10 @@ ExportAudioTrack::~ExportAudioTrack()
 
 bool ExportAudioTrack::open(const CompositionSegment& segment, AVFormatContext* output, QString* error)
 {
-    if (!m_source.open(segment, AVMEDIA_TYPE_AUDIO, 1, error))
+    if (!m_source.open(segment, AVMEDIA_TYPE_AUDIO, 1, error)) {
+        m_failedInSource = true;
         return false;
+    }
     if (!m_decoded || !m_toEncode) {
         *error = QStringLiteral("out of memory");
         return false;
@@ -84,7 +86,7 @@ int ExportAudioTrack::fillFifo()
             break;
         }
         if (rc < 0)
-            return fail(QStringLiteral("decoding the audio failed"), rc);
+            return failInSource(QStringLiteral("decoding the audio failed"), rc);
         AVFrame* in = m_decoded.get();
         // Sound that starts at or after the range's end is none of the range's: a range that
         // lies in a gap of the sound (before it starts, after it ends) gets none of it.

@@ -72,10 +72,10 @@ void ExportSession::waitUntilFinished()
         m_thread.join();
 }
 
-QString ExportSession::errorText() const
+ExportFailure ExportSession::failure() const
 {
     std::lock_guard lock(m_errorMutex);
-    return m_errorText;
+    return m_failure;
 }
 
 void ExportSession::exportAsynchronously(std::function<void()> completion)
@@ -92,8 +92,9 @@ void ExportSession::exportAsynchronously(std::function<void()> completion)
 void ExportSession::run()
 {
     m_status.store(Status::Exporting, std::memory_order_release);
-    QString error;
-    const Status outcome = exportFile(&error);
+    ExportFailure failure;
+    const Status outcome = exportFile(&failure);
+    const QString& error = failure.detail;
     if (outcome == Status::Completed)
         m_progress = 1.0f;
     else
@@ -103,7 +104,7 @@ void ExportSession::run()
                                      error.isEmpty() ? QString() : QStringLiteral(": ") + error));
     {
         std::lock_guard lock(m_errorMutex);
-        m_errorText = error;
+        m_failure = failure;
     }
     std::function<void()> completion = std::move(m_completion);
     m_completion = nullptr;
@@ -113,72 +114,75 @@ void ExportSession::run()
     // The completion may have released the session: nothing of it is touched from here on.
 }
 
-ExportSession::Status ExportSession::exportFile(QString* error)
+ExportSession::Status ExportSession::exportFile(ExportFailure* failure)
 {
-    if (m_presetName != presetName1280x720) {
-        *error = QStringLiteral("unsupported preset \"%1\"").arg(m_presetName);
+    using Side = ExportFailure::Side;
+    const auto failed = [failure](Side side, const QString& detail, int errorCode = 0) {
+        *failure = ExportFailure{side, errorCode, detail};
         return Status::Failed;
+    };
+    if (m_presetName != presetName1280x720) {
+        return failed(Side::Program, QStringLiteral("unsupported preset \"%1\"").arg(m_presetName));
     }
     if (!m_outputUrl.isLocalFile() || m_outputUrl.toLocalFile().isEmpty()) {
-        *error = QStringLiteral("the output address is not a file");
-        return Status::Failed;
+        return failed(Side::Destination, QStringLiteral("the output address is not a file"));
     }
     const QString outputPath = m_outputUrl.toLocalFile();
     const CompositionSegment* video = firstSegment(m_composition, TrackKind::Video);
     const CompositionSegment* audio = firstSegment(m_composition, TrackKind::Audio);
     if (!video && !audio) {
-        *error = QStringLiteral("the composition holds nothing to export");
-        return Status::Failed;
+        return failed(Side::Range, QStringLiteral("the composition holds nothing to export"));
     }
     for (const CompositionSegment* segment : {video, audio})
         if (segment && segment->source.isLocalFile() && isSameFile(segment->source.toLocalFile(), outputPath)) {
-            *error = QStringLiteral("the output file %1 is the source being read; choose another path").arg(outputPath);
-            return Status::Failed;
+            return failed(Side::Destination,
+                          QStringLiteral("the output file %1 is the source being read; choose another path").arg(outputPath));
         }
 
     // Written beside the output and renamed onto it at the end, so that a failure leaves nothing there.
     PartFile part(outputPath);
-    if (!part.isOpen()) {
-        *error = part.errorText();
-        return Status::Failed;
-    }
+    if (!part.isOpen())
+        return failed(Side::Destination, part.errorText(), AVERROR(part.errorNumber()));
     const QByteArray temporaryPath = QFile::encodeName(part.path());
 
     AVFormatContext* rawOutput = nullptr;
     int rc = avformat_alloc_output_context2(&rawOutput, nullptr, "mp4", temporaryPath.constData());
     OutputFormatPtr output(rawOutput);
     if (rc < 0 || !output) {
-        *error = QStringLiteral("cannot make an MPEG-4 file: %1").arg(avErrorText(rc));
-        return Status::Failed;
+        return failed(Side::Program, QStringLiteral("cannot make an MPEG-4 file: %1").arg(avErrorText(rc)), rc);
     }
 
     std::vector<std::unique_ptr<ExportTrack>> tracks;
+    const auto trackFailed = [&failed](const ExportTrack& track, const QString& detail) {
+        return failed(track.failedInSource() ? Side::Source : Side::Program, detail, track.errorCode());
+    };
     if (video) {
         auto track = std::make_unique<ExportVideoTrack>();
-        if (!track->open(*video, output.get(), error))
-            return Status::Failed;
+        QString error;
+        if (!track->open(*video, output.get(), &error))
+            return trackFailed(*track, error);
         tracks.push_back(std::move(track));
     }
     if (audio) {
         auto track = std::make_unique<ExportAudioTrack>();
-        if (!track->open(*audio, output.get(), error))
-            return Status::Failed;
+        QString error;
+        if (!track->open(*audio, output.get(), &error))
+            return trackFailed(*track, error);
         tracks.push_back(std::move(track));
     }
     const double totalSeconds = m_composition.duration().seconds();
 
     rc = avio_open(&output->pb, temporaryPath.constData(), AVIO_FLAG_WRITE);
     if (rc < 0) {
-        *error = QStringLiteral("cannot write %1: %2").arg(QString::fromUtf8(temporaryPath), avErrorText(rc));
-        return Status::Failed;
+        return failed(Side::Destination,
+                      QStringLiteral("cannot write %1: %2").arg(QString::fromUtf8(temporaryPath), avErrorText(rc)), rc);
     }
     Dictionary options;
     if (m_optimizeForNetworkUse)
         options.set("movflags", "+faststart");
     rc = avformat_write_header(output.get(), options.address());
     if (rc < 0) {
-        *error = QStringLiteral("cannot write the file header: %1").arg(avErrorText(rc));
-        return Status::Failed;
+        return failed(Side::Destination, QStringLiteral("cannot write the file header: %1").arg(avErrorText(rc)), rc);
     }
 
     // Interleave: always write the packet that comes first in time.
@@ -186,10 +190,8 @@ ExportSession::Status ExportSession::exportFile(QString* error)
     std::vector<bool> ended(tracks.size(), false);
     for (size_t i = 0; i < tracks.size(); ++i) {
         pending.push_back(makePacket());
-        if (!pending.back()) {
-            *error = avErrorText(AVERROR(ENOMEM));
-            return Status::Failed;
-        }
+        if (!pending.back())
+            return failed(Side::Program, avErrorText(AVERROR(ENOMEM)), AVERROR(ENOMEM));
     }
     auto refill = [&](size_t i) -> bool {
         const int got = tracks[i]->receivePacket(pending[i].get());
@@ -198,7 +200,7 @@ ExportSession::Status ExportSession::exportFile(QString* error)
             return true;
         }
         if (got < 0) {
-            *error = tracks[i]->errorText();
+            trackFailed(*tracks[i], tracks[i]->errorText());
             return false;
         }
         return true;
@@ -207,9 +209,8 @@ ExportSession::Status ExportSession::exportFile(QString* error)
         if (!refill(i))
             return Status::Failed;
     if (std::all_of(ended.begin(), ended.end(), [](bool e) { return e; })) {
-        *error = QStringLiteral("the time range holds no picture and no sound of the source");
         m_emptyRange = true;
-        return Status::Failed;
+        return failed(Side::Range, QStringLiteral("the time range holds no picture and no sound of the source"));
     }
     for (;;) {
         if (m_cancelRequested)
@@ -227,8 +228,7 @@ ExportSession::Status ExportSession::exportFile(QString* error)
             break;
         rc = av_interleaved_write_frame(output.get(), pending[next].get());
         if (rc < 0) {
-            *error = QStringLiteral("cannot write to the file: %1").arg(avErrorText(rc));
-            return Status::Failed;
+            return failed(Side::Destination, QStringLiteral("cannot write to the file: %1").arg(avErrorText(rc)), rc);
         }
         if (!refill(next))
             return Status::Failed;
@@ -241,19 +241,13 @@ ExportSession::Status ExportSession::exportFile(QString* error)
         }
     }
     rc = av_write_trailer(output.get());
-    if (rc < 0) {
-        *error = QStringLiteral("cannot finish the file: %1").arg(avErrorText(rc));
-        return Status::Failed;
-    }
+    if (rc < 0)
+        return failed(Side::Destination, QStringLiteral("cannot finish the file: %1").arg(avErrorText(rc)), rc);
     rc = avio_closep(&output->pb);
-    if (rc < 0) {
-        *error = QStringLiteral("cannot finish the file: %1").arg(avErrorText(rc));
-        return Status::Failed;
-    }
-    if (!part.commit()) {
-        *error = part.errorText();
-        return Status::Failed;
-    }
+    if (rc < 0)
+        return failed(Side::Destination, QStringLiteral("cannot finish the file: %1").arg(avErrorText(rc)), rc);
+    if (!part.commit())
+        return failed(Side::Destination, part.errorText(), AVERROR(part.errorNumber()));
     return Status::Completed;
 }
 

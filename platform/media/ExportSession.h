@@ -23,6 +23,7 @@
 // std::shared_ptr captured in its completion, which is released after the call).
 
 #include "platform/media/Composition.h"
+#include "platform/media/ExportFailure.h"
 
 #include <QSize>
 #include <QString>
@@ -68,15 +69,18 @@ public:
     Status status() const { return m_status.load(std::memory_order_acquire); }
     // From 0 to 1, exactly 1 once completed.
     float progress() const { return m_progress.load(std::memory_order_relaxed); }
-    QString errorText() const;
+    QString errorText() const { return failure().detail; }
+    // Why the export failed, with its side (the source, the output file, the time range, the
+    // program's own means); final once status() reads Failed.
+    ExportFailure failure() const;
     // True once the export has failed because its time range holds no sample of the source (no
     // picture and no sound there): nothing is written then, never an empty file.
     bool failedForEmptyRange() const { return m_emptyRange.load(std::memory_order_acquire); }
 
 private:
     void run();
-    // The export itself; returns the final status and fills the error text.
-    Status exportFile(QString* error);
+    // The export itself; returns the final status and fills the failure.
+    Status exportFile(ExportFailure* failure);
 
     const Composition m_composition;
     const QString m_presetName;
@@ -89,7 +93,7 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_emptyRange{false};
     mutable std::mutex m_errorMutex;
-    QString m_errorText;
+    ExportFailure m_failure;
     std::function<void()> m_completion;
     std::thread m_thread;
 };

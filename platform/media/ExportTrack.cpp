@@ -7,6 +7,7 @@ namespace platform::media {
 int ExportTrack::fail(const QString& what, int code)
 {
     m_errorText = QStringLiteral("%1: %2").arg(what, avErrorText(code));
+    m_errorCode = code;
     return code;
 }
 

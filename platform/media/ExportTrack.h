@@ -23,6 +23,10 @@ public:
     // How far the track has got, in seconds of the output.
     double doneSeconds() const { return m_doneSeconds; }
     const QString& errorText() const { return m_errorText; }
+    // Whether the failure was the source's (opening or decoding it) rather than the program's own
+    // means (the encoder, a conversion, memory), and FFmpeg's code for it (0 when none).
+    bool failedInSource() const { return m_failedInSource; }
+    int errorCode() const { return m_errorCode; }
 
 protected:
     // Hands the encoder its next frame (0), or tells that there are no more (AVERROR_EOF), or
@@ -30,6 +34,11 @@ protected:
     virtual int sendNextFrame() = 0;
 
     int fail(const QString& what, int code);
+    int failInSource(const QString& what, int code)
+    {
+        m_failedInSource = true;
+        return fail(what, code);
+    }
     // Opens m_encoder, set up, for output and adds m_stream with its parameters and time base.
     // False with the reason in *error: "cannot open the <encoderName> encoder: ..." or "cannot
     // add the <kind> stream".
@@ -40,6 +49,8 @@ protected:
     AVStream* m_stream = nullptr;
     double m_doneSeconds = 0;
     QString m_errorText;
+    int m_errorCode = 0;
+    bool m_failedInSource = false;
 
 private:
     bool m_flushed = false;

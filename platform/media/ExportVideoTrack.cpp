@@ -18,8 +18,10 @@ constexpr double rangeToleranceFrames = 0.5;
 
 bool ExportVideoTrack::open(const CompositionSegment& segment, AVFormatContext* output, QString* error)
 {
-    if (!m_source.open(segment, AVMEDIA_TYPE_VIDEO, 0, error))
+    if (!m_source.open(segment, AVMEDIA_TYPE_VIDEO, 0, error)) {
+        m_failedInSource = true;
         return false;
+    }
     if (!m_decoded || !m_scaled || !m_before) {
         *error = QStringLiteral("out of memory");
         return false;
@@ -106,7 +108,7 @@ int ExportVideoTrack::sendNextFrame()
             seconds = m_beforeSeconds;
         } else {
             if (rc < 0)
-                return fail(QStringLiteral("decoding the video failed"), rc);
+                return failInSource(QStringLiteral("decoding the video failed"), rc);
             seconds = m_source.secondsOf(m_decoded.get());
             if (std::isnan(seconds))
                 continue;

@@ -49,6 +49,7 @@ PartFile::PartFile(const QString& destination) : m_destination(destination)
             return;
         }
         if (errno != EEXIST) {
+            m_errorNumber = errno;
             m_errorText = QStringLiteral("cannot write in %1: %2").arg(QDir::toNativeSeparators(folder.absolutePath()),
                                                                        systemError(errno));
             return;
@@ -74,6 +75,7 @@ bool PartFile::commit()
     // empty file where the earlier one was.
     const int fd = ::open(part.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
+        m_errorNumber = errno;
         m_errorText = QStringLiteral("cannot write %1 to the disk: %2").arg(m_destination, systemError(errno));
         if (fd >= 0)
             ::close(fd);
@@ -82,6 +84,7 @@ bool PartFile::commit()
     }
     ::close(fd);
     if (std::rename(part.constData(), QFile::encodeName(m_destination).constData()) != 0) {
+        m_errorNumber = errno;
         m_errorText = QStringLiteral("cannot move the finished file to %1: %2").arg(m_destination, systemError(errno));
         discard();
         return false;

@@ -28,8 +28,9 @@ public:
     // The part file's path (empty once committed or discarded, or when it could not be made).
     const QString& path() const { return m_partPath; }
     const QString& destination() const { return m_destination; }
-    // Why the part file could not be made or committed.
+    // Why the part file could not be made or committed, and the system's error number (errno) then.
     const QString& errorText() const { return m_errorText; }
+    int errorNumber() const { return m_errorNumber; }
 
     // Flushes the part file to the disk and renames it onto the destination, replacing a file
     // there. False (with errorText) when that fails; the part file is then removed.
@@ -41,6 +42,7 @@ private:
     const QString m_destination;
     QString m_partPath;
     QString m_errorText;
+    int m_errorNumber = 0;
 };
 
 } // namespace platform::media

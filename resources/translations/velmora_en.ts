@@ -349,10 +349,6 @@
         <translation>The file is damaged or is not a video file</translation>
     </message>
     <message>
-        <source>文件已损坏或不是视频文件(%1)</source>
-        <translation>The file is damaged or is not a video file (%1)</translation>
-    </message>
-    <message>
         <source>无法打开播放列表：</source>
         <translation>Cannot open the playlist: </translation>
     </message>
@@ -387,6 +383,46 @@
     <message>
         <source>这个视频是导出用的临时文件,请先把它复制到其他位置</source>
         <translation>This video is the temporary file that exports use: copy it somewhere else first</translation>
+    </message>
+    <message>
+        <source>剪辑范围(从第 %1 秒起,长 %2 秒)不在这个视频里:这个视频只有 %3 秒。请重新选择剪辑范围</source>
+        <translation>The trim range (%2 s from %1 s) lies outside this video, which is only %3 s long. Choose another range</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足,导出的视频没能写完</source>
+        <translation>The disk is full: the exported video could not be written whole</translation>
+    </message>
+    <message>
+        <source>所选的文件夹已不存在,请选择其他位置</source>
+        <translation>The chosen folder no longer exists; choose another place</translation>
+    </message>
+    <message>
+        <source>无法在所选的文件夹中写入文件,请选择其他位置</source>
+        <translation>Files cannot be written in the chosen folder; choose another place</translation>
+    </message>
+    <message>
+        <source>写入导出的视频时出错,请检查磁盘后重试</source>
+        <translation>Writing the exported video failed; check the disk and try again</translation>
+    </message>
+    <message>
+        <source>视频文件已被移动或删除</source>
+        <translation>The video file has been moved or deleted</translation>
+    </message>
+    <message>
+        <source>这个视频里没有可以导出的画面</source>
+        <translation>This video holds no picture to export</translation>
+    </message>
+    <message>
+        <source>视频文件已损坏或在导出时被改动,无法完整读取</source>
+        <translation>The video file is damaged or was changed during the export and cannot be read whole</translation>
+    </message>
+    <message>
+        <source>内存不足,无法完成导出</source>
+        <translation>There is not enough memory to finish the export</translation>
+    </message>
+    <message>
+        <source>程序内部出错,无法完成导出</source>
+        <translation>An internal error of the program stopped the export</translation>
     </message>
 </context>
 </TS>

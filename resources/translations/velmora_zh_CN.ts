@@ -349,10 +349,6 @@
         <translation>文件已损坏或不是视频文件</translation>
     </message>
     <message>
-        <source>文件已损坏或不是视频文件(%1)</source>
-        <translation>文件已损坏或不是视频文件(%1)</translation>
-    </message>
-    <message>
         <source>无法打开播放列表：</source>
         <translation>无法打开播放列表：</translation>
     </message>
@@ -387,6 +383,46 @@
     <message>
         <source>这个视频是导出用的临时文件,请先把它复制到其他位置</source>
         <translation>这个视频是导出用的临时文件,请先把它复制到其他位置</translation>
+    </message>
+    <message>
+        <source>剪辑范围(从第 %1 秒起,长 %2 秒)不在这个视频里:这个视频只有 %3 秒。请重新选择剪辑范围</source>
+        <translation>剪辑范围(从第 %1 秒起,长 %2 秒)不在这个视频里:这个视频只有 %3 秒。请重新选择剪辑范围</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足,导出的视频没能写完</source>
+        <translation>磁盘空间不足,导出的视频没能写完</translation>
+    </message>
+    <message>
+        <source>所选的文件夹已不存在,请选择其他位置</source>
+        <translation>所选的文件夹已不存在,请选择其他位置</translation>
+    </message>
+    <message>
+        <source>无法在所选的文件夹中写入文件,请选择其他位置</source>
+        <translation>无法在所选的文件夹中写入文件,请选择其他位置</translation>
+    </message>
+    <message>
+        <source>写入导出的视频时出错,请检查磁盘后重试</source>
+        <translation>写入导出的视频时出错,请检查磁盘后重试</translation>
+    </message>
+    <message>
+        <source>视频文件已被移动或删除</source>
+        <translation>视频文件已被移动或删除</translation>
+    </message>
+    <message>
+        <source>这个视频里没有可以导出的画面</source>
+        <translation>这个视频里没有可以导出的画面</translation>
+    </message>
+    <message>
+        <source>视频文件已损坏或在导出时被改动,无法完整读取</source>
+        <translation>视频文件已损坏或在导出时被改动,无法完整读取</translation>
+    </message>
+    <message>
+        <source>内存不足,无法完成导出</source>
+        <translation>内存不足,无法完成导出</translation>
+    </message>
+    <message>
+        <source>程序内部出错,无法完成导出</source>
+        <translation>程序内部出错,无法完成导出</translation>
     </message>
 </context>
 </TS>

@@ -32,12 +32,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <cmath>
 
 using platform::media::Asset;
 using platform::media::Composition;
+using platform::media::ExportFailure;
 using platform::media::ExportSession;
 using platform::media::isSameFile;
+using platform::media::PlayerItem;
 using platform::media::TrackKind;
 using platform::systemLog;
 using platform::ui::showAlertSheet;
@@ -46,6 +50,12 @@ namespace {
 
 // How often the preview shows the export's progress at most.
 constexpr double exportPreviewPaintsPerSecond = 15;
+
+// Seconds as the trim panel takes them: at most two decimals, none when whole.
+QString secondsText(double seconds)
+{
+    return QString::number(std::round(seconds * 100) / 100, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
 
 // The title of the export's alerts.
 QString alertTitle()
@@ -121,6 +131,8 @@ void ViewController::outputVideo(QObject*)
         showAlertSheet(m_view, tr("您还没有打开视频!"), alertTitle());
         return;
     }
+    if (refuseUnplayableVideo())
+        return;
 
     stopPreview(*this);
 
@@ -145,7 +157,8 @@ void ViewController::saveVideoToPath(const QString& path)
 {
     const bool hasFilter = m_pixellateFilter != nullptr;
     const ExportRoute route = chooseExportRoute(hasFilter, m_cutVideoStartTime, m_cutVideoLeght);
-    if (refuseWhileExporting() || refuseExportTo(path) || refuseRoute(route, hasFilter)) {
+    if (refuseWhileExporting() || refuseExportTo(path) || refuseUnplayableVideo() || refuseTrimRangeOutsideVideo(route)
+        || refuseRoute(route, hasFilter)) {
         // Refused after the sheet had stopped the preview: a press of play must bring it back.
         if (!isExporting())
             previewWaitsForPlay(*this);
@@ -194,11 +207,9 @@ void ViewController::saveVideoToPath(const QString& path)
     // The completion keeps the session alive until it has run (the session's own thread).
     session->exportAsynchronously([session, route, path, whileRunning] {
         if (session->status() != ExportSession::Status::Completed) {
-            const QString error = session->failedForEmptyRange()
-                ? ViewController::tr("所选时间段内没有画面和声音,请重新选择剪辑范围")
-                : session->errorText();
-            systemLog(platform::logExport(), QStringLiteral("Export session failed: %1").arg(error));
-            whileRunning([error](ViewController& vc) { vc.exportFailed(error); });
+            const ExportFailure failure = session->failure();
+            systemLog(platform::logExport(), QStringLiteral("Export session failed: %1").arg(failure.detail));
+            whileRunning([failure](ViewController& vc) { vc.exportFailed(failure); });
             return;
         }
         systemLog(platform::logExport(), QStringLiteral("exporting completed"));
@@ -268,17 +279,17 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
     if (m_movieWriter->isFinished()) {
         // The file could not be created: nothing would ever be written.
         if (m_runningExport)
-            exportFailed(m_movieWriter->errorText());
+            exportFailed(m_movieWriter->failure());
         return;
     }
     const std::weak_ptr<platform::gpu::MovieWriter> thisWriter = m_movieWriter;
     // A failure of the reading or the writing ends this re-encode at once, on the main thread.
     const QPointer<ViewController> self(this);
-    const auto failed = [self, thisWriter](const QString& reason) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, thisWriter, reason] {
+    const auto failed = [self, thisWriter](const ExportFailure& failure) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, thisWriter, failure] {
             const auto writer = thisWriter.lock();
             if (self && writer && self->m_movieWriter == writer && self->isExporting() && !writer->isCompleted())
-                self->exportFailed(reason);
+                self->exportFailed(failure);
         }, Qt::QueuedConnection);
     };
     m_movieFile->setFailureBlock(failed);
@@ -369,6 +380,39 @@ bool ViewController::refuseExportTo(const QString& path)
     return true;
 }
 
+// A video that could not be played has no length and no picture to export: told as its opening
+// told it, whatever the edits (its trim range is not a number).
+bool ViewController::refuseUnplayableVideo()
+{
+    const PlayerItem* item = m_player ? m_player->currentItem().get() : nullptr;
+    if (!item || item->status() != PlayerItem::Status::Failed || item->url() != m_currentURL)
+        return false;
+    systemLog(platform::logExport(), QStringLiteral("Export refused: %1 cannot be played: %2")
+                                         .arg(m_currentURL.toString(), item->errorText()));
+    showAlertSheet(m_view, tr("无法播放该视频") + QLatin1Char('\n') + playFailureReason(*item), alertTitle());
+    return true;
+}
+
+// The trim range outlives the video it was chosen on: on a shorter video it may begin at or after
+// its end (or before its beginning), where the range holds nothing to export.
+bool ViewController::refuseTrimRangeOutsideVideo(ExportRoute route)
+{
+    const double start = m_cutVideoStartTime;
+    const double length = m_cutVideoLeght;
+    const double duration = m_durationTime;
+    if (route == ExportRoute::Filter || length == 0.0 || !std::isfinite(duration) || !(duration > 0))
+        return false;
+    if (start >= 0 && start < duration)
+        return false;
+    systemLog(platform::logExport(), QStringLiteral("Export refused: the trim range %1 s + %2 s lies outside %3 (%4 s)")
+                                         .arg(start).arg(length).arg(m_currentURL.toString()).arg(duration));
+    showAlertSheet(m_view,
+                   tr("剪辑范围(从第 %1 秒起,长 %2 秒)不在这个视频里:这个视频只有 %3 秒。请重新选择剪辑范围")
+                       .arg(secondsText(start), secondsText(length), secondsText(duration)),
+                   alertTitle());
+    return true;
+}
+
 bool ViewController::refuseRoute(ExportRoute route, bool hasFilter)
 {
     if (route == ExportRoute::Trim)
@@ -401,14 +445,14 @@ bool ViewController::refuseRoute(ExportRoute route, bool hasFilter)
 
 // Why the running export's re-encode left no complete file, once its writer has ended; nothing
 // when the file is complete or the running export has no re-encode.
-std::optional<QString> ViewController::reencodeFailure()
+std::optional<ExportFailure> ViewController::reencodeFailure()
 {
     if (!m_runningExport || !m_runningExport->reencoding || !m_movieWriter)
         return std::nullopt;
     m_movieWriter->finishRecording();   // a finish queued from another thread is done now
     if (m_movieWriter->isCompleted())
         return std::nullopt;
-    return m_movieWriter->errorText();
+    return m_movieWriter->failure();
 }
 
 // Stops whatever of the running export still works and removes its part files: an export that
@@ -430,9 +474,11 @@ void ViewController::abandonRunningExport(SourceOnAbandon source)
 }
 
 // A failed export is told at once and ends like any other: the overlay goes, the watchdog stops.
-void ViewController::exportFailed(const QString& errorText)
+void ViewController::exportFailed(const ExportFailure& failure)
 {
-    const QString text = errorText.isEmpty() ? tr("导出失败") : tr("导出失败\n%1").arg(errorText);
+    // The detail is for the log; the user reads what it means for them.
+    systemLog(platform::logExport(), QStringLiteral("Export failed: %1").arg(failure.detail));
+    const QString text = failure.isEmpty() ? tr("导出失败") : tr("导出失败\n%1").arg(exportFailureReason(failure));
     abandonRunningExport(SourceOnAbandon::Stop);
     exportCleanUp();
     stopWatchdog();

@@ -153,8 +153,8 @@ QString ViewController::playFailureReason(const PlayerItem& item) const
     // A web address that cannot be reached or refuses the request is no damaged file.
     if (!url.isLocalFile())
         return detail.isEmpty() ? tr("无法打开该网络地址") : tr("无法打开该网络地址(%1)").arg(detail);
-    return detail.isEmpty() ? tr("文件已损坏或不是视频文件")
-                            : tr("文件已损坏或不是视频文件(%1)").arg(detail);
+    // FFmpeg's words for a damaged file say nothing more to the user; they are in the log.
+    return tr("文件已损坏或不是视频文件");
 }
 
 void ViewController::retrievingProgress()

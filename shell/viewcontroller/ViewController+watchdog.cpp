@@ -10,6 +10,7 @@
 #include "platform/gpu/FileMovieSource.h"
 #include "platform/gpu/FilterStage.h"
 #include "platform/gpu/MovieWriter.h"
+#include "platform/media/FFmpeg.h"
 #include "platform/media/FreedMemory.h"
 #include "platform/ui/AlertSheet.h"
 #include "platform/ui/Images.h"
@@ -73,7 +74,8 @@ void ViewController::updaTimeOutput()
     if (m_runningExport && !m_runningExport->destination.isEmpty()) {
         const QString folder = QFileInfo(m_runningExport->destination).absolutePath();
         if (!QFileInfo(folder).isDir()) {
-            exportFailed(QStringLiteral("cannot write %1: %2").arg(m_runningExport->destination, qt_error_string(ENOENT)));
+            exportFailed({platform::media::ExportFailure::Side::Destination, AVERROR(ENOENT),
+                          QStringLiteral("cannot write %1: %2").arg(m_runningExport->destination, qt_error_string(ENOENT))});
             return;
         }
     }

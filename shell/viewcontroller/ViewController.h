@@ -19,6 +19,7 @@
 // The controller is the split view's delegate (SplitViewDelegate) and the playlist table's data
 // source (TableViewDataSource); dragging and notifications need no delegate operation of it.
 
+#include "platform/media/ExportFailure.h"
 #include "platform/media/MediaTime.h"
 #include "platform/media/PlayerItem.h"
 #include "shell/ColorPanelViewController.h"
@@ -305,12 +306,17 @@ private:
     // Export (engine/ViewController+export.cpp, +watchdog.cpp): a refusal shows its reason and
     // returns true; the endings share the clean-up and the stop.
     bool refuseWhileExporting();
+    bool refuseUnplayableVideo();
     bool refuseExportTo(const QString& path);
     bool refuseRoute(ExportRoute route, bool hasFilter);
-    void exportFailed(const QString& errorText);
+    bool refuseTrimRangeOutsideVideo(ExportRoute route);
+    void exportFailed(const platform::media::ExportFailure& failure);
+    // The reason of a failed export as the user reads it (+exportfailures.cpp): a plain sentence
+    // in the interface's language; the technical detail goes to the log.
+    QString exportFailureReason(const platform::media::ExportFailure& failure) const;
     enum class SourceOnAbandon { Stop, ReadOn };
     void abandonRunningExport(SourceOnAbandon source);
-    std::optional<QString> reencodeFailure();
+    std::optional<platform::media::ExportFailure> reencodeFailure();
     void exportCleanUp();
     void stopWatchdog();
     // The playlist (+playlist.cpp): opens the list on first need; the rows made anew; the index of

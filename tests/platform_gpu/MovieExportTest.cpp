@@ -347,7 +347,7 @@ TEST_F(MovieExport, anUnreadableFileFailsWithItsReasonAndSignalsNothing)
     gputest::RecordingTarget target;
     source.addTarget(&target);
     std::atomic<int> failures{0};
-    source.setFailureBlock([&](const QString&) { ++failures; });
+    source.setFailureBlock([&](const platform::media::ExportFailure&) { ++failures; });
     source.startProcessing();
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures == 1; }, 10000));
     EXPECT_TRUE(source.errorText().contains(QStringLiteral("cannot read"))) << source.errorText().toStdString();

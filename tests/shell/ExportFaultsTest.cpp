@@ -146,7 +146,7 @@ TEST_F(ExportFaultsTest, AReadOnlyFolderFailsAtOnceAndKeepsTheEarlierFile)
     for (const Route route : kAllRoutes) {
         SCOPED_TRACE(routeName(route));
         startExport(route, destination);
-        expectFailedLeavingNothing(destination, earlier, QStringLiteral("Permission denied"));
+        expectFailedLeavingNothing(destination, earlier, QStringLiteral("无法在所选的文件夹中写入文件,请选择其他位置"));
     }
     ::chmod(QFile::encodeName(folder).constData(), 0755);
 }
@@ -169,7 +169,7 @@ TEST_F(ExportFaultsTest, AFullDiskFailsAtOnceAndKeepsTheEarlierFile)
         SCOPED_TRACE(routeName(route));
         const auto& [destination, earlier] = destinations[size_t(route)];
         startExport(route, destination);
-        expectFailedLeavingNothing(destination, earlier, QStringLiteral("File too large"));
+        expectFailedLeavingNothing(destination, earlier, QStringLiteral("磁盘空间不足,导出的视频没能写完"));
     }
     EXPECT_EQ(partFiles(clipFolder()), QStringList());
 }
@@ -190,7 +190,7 @@ TEST_F(ExportFaultsTest, ASourceCutShortMidExportFails)
         ASSERT_TRUE(file.resize(file.size() / 2));
         ASSERT_TRUE(file.remove());
     }
-    expectFailedLeavingNothing(destination, earlier, QStringLiteral("ends before its last frame"));
+    expectFailedLeavingNothing(destination, earlier, QStringLiteral("视频文件已被移动或删除"));
     EXPECT_EQ(vc().movieFile()->progress(), 0.0f);
 }
 
@@ -213,7 +213,7 @@ TEST_F(ExportFaultsTest, AFolderRemovedMidExportFailsAtOnce)
         QTest::qWait(5);
     }
     EXPECT_LT(mostRead, 1.0f) << "told before the source was read to its end";
-    expectFailedLeavingNothing(destination, QByteArray(), QStringLiteral("No such file or directory"));
+    expectFailedLeavingNothing(destination, QByteArray(), QStringLiteral("所选的文件夹已不存在,请选择其他位置"));
 }
 
 // A source that cannot be read, or has no picture, fails through the filter route at once with
@@ -241,8 +241,8 @@ TEST_F(ExportFaultsTest, AnUnreadableSourceOrOneWithoutPictureFailsAtOnce)
     ASSERT_TRUE(QFile::copy(noisyClip(QStringLiteral("clip.mp4"), 30), clip));
     const QByteArray clipBytes = contents(clip);
     const Case cases[] = {
-        {fake, QStringLiteral("cannot read"), false},
-        {fake, QStringLiteral("cannot read"), true},
+        {fake, QStringLiteral("视频文件已损坏或在导出时被改动,无法完整读取"), false},
+        {fake, QStringLiteral("视频文件已损坏或在导出时被改动,无法完整读取"), true},
         // Told in the terms of the chosen file, never of the temporary clip.
         {sound, QStringLiteral("这个文件只有声音,没有可以加滤镜的画面"), false},
         {sound, QStringLiteral("这个文件只有声音,没有可以加滤镜的画面"), true, 1},
