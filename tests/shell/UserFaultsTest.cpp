@@ -1,0 +1,368 @@
+// What a user brings that can go wrong, one row each, made at test time: a file damaged part-way, a
+// file that cannot be played, a trim range kept from a longer video, a folder that cannot be written
+// in. Each row is taken through the real window as a user would (open, edit, export) and checked on
+// what the user meets: the message told (in plain words, never a library's English), the window
+// still turning its event loop while the row runs, what the destination holds afterwards, and that
+// nothing of an export is left behind (no part file beside the destination or the temporary clip).
+//
+// A row is a name, how its file is made, what the user does with it, the message expected and what
+// the destination must hold; add a row to the table at the end of the file.
+#include "ExportFixture.h"
+
+#include "platform/gpu/FileMovieSource.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// The event loop must turn at least this often while a row runs: the window answers the user.
+// Sanitizers make every instruction several times slower; the bound grows with them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr qint64 kEventLoopTurnMs = 1000;
+#else
+constexpr qint64 kEventLoopTurnMs = 200;
+#endif
+constexpr int kRowDeadlineMs = 90000;
+
+// What the path given to the export holds once the row has run.
+enum class Destination {
+    Earlier,   // the earlier file, byte for byte
+    Absent,    // nothing (there was nothing before)
+    NewMovie,  // a new movie with pictures
+};
+
+// Measures the longest time the event loop did not turn, from start() until stop().
+class EventLoopWatch {
+public:
+    EventLoopWatch()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { turned(); });
+    }
+    void start()
+    {
+        m_longestMs = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    void stop()
+    {
+        turned();
+        m_timer.stop();
+    }
+    qint64 longestMs() const { return m_longestMs; }
+
+private:
+    void turned()
+    {
+        m_longestMs = std::max(m_longestMs, m_clock.restart());
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longestMs = 0;
+};
+
+} // namespace
+
+class UserFaultsTest;
+
+struct UserFault {
+    const char* name;
+    // Makes the row's files in the test's folder; returns the video the user brings.
+    std::function<QString(UserFaultsTest&)> make;
+    // What the user does with the video; the export, when there is one, goes to destination. It
+    // returns once the user has acted: the row then runs on the event loop.
+    std::function<void(UserFaultsTest&, const QString& video, const QString& destination)> act;
+    // Part of the text of the alert that tells the outcome (its title or its informative text).
+    QString message;
+    Destination destination = Destination::Earlier;
+    // Where the export is sent; empty: a file of the test's folder holding an earlier file.
+    QString destinationPath = {};
+};
+
+// Rows are named by their name alone in the test's output.
+void PrintTo(const UserFault& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class UserFaultsTest : public ExportTest, public ::testing::WithParamInterface<UserFault> {
+public:
+    // For the rows' functions.
+    using ExportTest::bandedClip;
+    using ExportTest::closeAlerts;
+    using ExportTest::noisyClip;
+    using ExportTest::out;
+    using MainWindowTest::vc;
+
+    // ---- making files ----
+
+    // A clip of six seconds with sound, ten pictures a second.
+    QString wholeClip(const QString& name) { return bandedClip(name, 6, true); }
+
+    // A copy of source whose media data is overwritten with noise from offset on (a share of the
+    // file's size) to the end of the data; the index stays, so the file still opens.
+    QString damagedCopy(const QString& source, const QString& name, double fromShare = 0.25,
+                        qint64 bytes = -1)
+    {
+        const QString path = out(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(source, path));
+        QByteArray data = contents(path);
+        const auto [dataStart, dataEnd] = mediaData(data);
+        EXPECT_LT(dataStart, dataEnd) << "no media data in " << source.toStdString();
+        const qint64 from = std::max<qint64>(dataStart, qint64(data.size() * fromShare));
+        const qint64 to = bytes < 0 ? dataEnd : std::min<qint64>(dataEnd, from + bytes);
+        QRandomGenerator noise(22);
+        for (qint64 i = from; i < to; ++i)
+            data[i] = char(noise.generate());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+        return path;
+    }
+
+    // The bytes of the 'mdat' box of an MP4 or QuickTime file: [start, end).
+    static std::pair<qint64, qint64> mediaData(const QByteArray& file)
+    {
+        qint64 at = 0;
+        while (at + 8 <= file.size()) {
+            const auto byte = [&](qint64 i) { return quint64(quint8(file[i])); };
+            quint64 size = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+            qint64 header = 8;
+            if (size == 1 && at + 16 <= file.size()) {
+                size = 0;
+                for (int i = 0; i < 8; ++i)
+                    size = size << 8 | byte(at + 8 + i);
+                header = 16;
+            } else if (size == 0) {
+                size = quint64(file.size() - at);
+            }
+            if (size < quint64(header))
+                break;
+            if (file.mid(at + 4, 4) == "mdat")
+                return {at + header, std::min<qint64>(file.size(), at + qint64(size))};
+            at += qint64(size);
+        }
+        return {0, 0};
+    }
+
+    // ---- what the user does ----
+
+    // Opens the video as a drop or the open dialog does, and waits until it plays or is refused.
+    void open(const QString& video)
+    {
+        vc().lsViewGetFileURL(QUrl::fromLocalFile(video));
+    }
+
+    // Chooses a catalogue entry (0: none, 2: colour invert) and a trim range in the trim panel.
+    void edit(int filterIndex, double start, double length)
+    {
+        vc().changeFilterWithButtonTag(filterIndex);
+        vc().cutVideoWithStartTimeWithCutLenght(start, length);
+    }
+
+    // Presses the save button and chooses destination in the save sheet.
+    void exportTo(const QString& destination)
+    {
+        vc().saveVideoToPath(destination);
+    }
+
+    // Waits until the opened video plays (its first tick) or an alert tells it cannot.
+    bool waitUntilOpened()
+    {
+        fixtures::LogCapture log;
+        return QTest::qWaitFor([&] {
+            return log.countStartingWith(QStringLiteral("Complete:")) > 0 || !visibleAlerts().isEmpty();
+        }, kRowDeadlineMs);
+    }
+
+    QList<QMessageBox*> visibleAlerts() const
+    {
+        QList<QMessageBox*> shown;
+        for (QMessageBox* box : window()->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                shown.append(box);
+        return shown;
+    }
+
+    static bool tells(const QMessageBox* box, const QString& message)
+    {
+        return box->text().contains(message) || box->informativeText().contains(message);
+    }
+
+    static QString clipFolder()
+    {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("Documents"));
+    }
+
+    static QByteArray earlierBytes()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 5000; ++i)
+            bytes.append(char('a' + i % 26));
+        return bytes;
+    }
+};
+
+TEST_P(UserFaultsTest, IsToldInPlainWordsWithoutFreezingTheWindow)
+{
+    const UserFault& row = GetParam();
+    const QString video = row.make(*this);
+    ASSERT_FALSE(video.isEmpty());
+
+    const QString destination = row.destinationPath.isEmpty() ? out(QStringLiteral("earlier.mp4")) : row.destinationPath;
+    const QByteArray earlier = row.destination == Destination::Earlier ? earlierBytes() : QByteArray();
+    if (!earlier.isNull()) {
+        QFile file(destination);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+
+    EventLoopWatch watch;
+    watch.start();
+    row.act(*this, video, destination);
+    const bool told = QTest::qWaitFor([&] {
+        if (vc().isExporting())
+            return false;
+        for (const QMessageBox* box : visibleAlerts())
+            if (tells(box, row.message))
+                return true;
+        return false;
+    }, kRowDeadlineMs);
+    watch.stop();
+
+    QStringList shown;
+    for (const QMessageBox* box : visibleAlerts())
+        shown.append(box->text() + QStringLiteral(" / ") + box->informativeText());
+    ASSERT_TRUE(told) << "expected \"" << row.message.toStdString() << "\", shown: "
+                      << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_LE(watch.longestMs(), kEventLoopTurnMs) << "the window stood still for " << watch.longestMs() << " ms";
+    // Every reason is told in the interface's language: no line of a library's English.
+    for (const QMessageBox* box : visibleAlerts())
+        for (const QString& line : box->informativeText().split(QLatin1Char('\n')))
+            EXPECT_FALSE(line.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))))
+                << "not in plain words: " << line.toStdString();
+
+    switch (row.destination) {
+    case Destination::Earlier:
+        EXPECT_EQ(contents(destination), earlier) << "the earlier file was not kept";
+        break;
+    case Destination::Absent:
+        EXPECT_FALSE(QFileInfo::exists(destination));
+        break;
+    case Destination::NewMovie:
+        EXPECT_GT(gputest::probeMovie(destination).videoTimes.size(), 0u);
+        break;
+    }
+    QCoreApplication::sendPostedEvents();   // a writer's queued ending step, if any
+    EXPECT_EQ(partFiles(QFileInfo(destination).absolutePath()), QStringList());
+    EXPECT_EQ(partFiles(m_dir.path()), QStringList());
+    EXPECT_EQ(partFiles(clipFolder()), QStringList());
+    EXPECT_TRUE(vc().alterView()->isHidden());
+    closeAlerts();
+}
+
+namespace {
+
+const QString kExportFailed = QStringLiteral("导出失败");
+
+// A damaged copy of a clip, opened; the earlier picture has played.
+QString damaged(UserFaultsTest& t)
+{
+    return t.damagedCopy(t.wholeClip(QStringLiteral("whole.mp4")), QStringLiteral("damaged.mp4"));
+}
+
+void openAndExport(UserFaultsTest& t, const QString& video, const QString& destination, int filter, double start,
+                   double length)
+{
+    t.open(video);
+    ASSERT_TRUE(t.waitUntilOpened());
+    t.closeAlerts();
+    t.edit(filter, start, length);
+    t.exportTo(destination);
+}
+
+// A file that opens but plays nothing: a name of a video over bytes that are none.
+QString broken(UserFaultsTest& t)
+{
+    const QString path = t.out(QStringLiteral("broken.mp4"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(779, 'x'));
+    return path;
+}
+
+// A video of 20 s and the next one, of 4 s.
+QString longThenShort(UserFaultsTest& t)
+{
+    t.bandedClip(QStringLiteral("long.mp4"), 20, true);
+    return t.bandedClip(QStringLiteral("short.mp4"), 4, true);
+}
+
+// A range of 12 s + 3 s chosen on the video of 20 s, kept for the next video (4 s), exported from it.
+void exportKeptRange(UserFaultsTest& t, const QString& video, const QString& destination, int filter)
+{
+    t.open(t.out(QStringLiteral("long.mp4")));
+    ASSERT_TRUE(t.waitUntilOpened());
+    t.edit(filter, 12, 3);
+    t.open(video);
+    ASSERT_TRUE(t.waitUntilOpened());
+    t.exportTo(destination);
+}
+
+const QString kRangeOutside = QStringLiteral("剪辑范围(从第 12 秒起,长 3 秒)不在这个视频里:这个视频只有 4");
+const QString kDamaged = QStringLiteral("导出失败\n视频文件已损坏或在导出时被改动,无法完整读取");
+
+const UserFault kRows[] = {
+    // A file damaged from a quarter on: every route fails with the reason, instead of a "success"
+    // holding the pictures read before the damage.
+    {"DamagedSourceFilterRoute", damaged,
+     [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 2, 0, 0); },
+     kDamaged},
+    {"DamagedSourceTrimRoute", damaged,
+     [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 0, 0, 5); },
+     kDamaged},
+    {"DamagedSourceTrimAndFilterRoute", damaged,
+     [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 2, 0, 5); },
+     kDamaged},
+    // A file that could not be played: the trim export says so, not that no filter was chosen.
+    {"UnplayableFileTrimRoute", broken,
+     [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 0, 0, 2); },
+     QStringLiteral("无法播放该视频\n文件已损坏或不是视频文件")},
+    // The trim range kept from a longer video lies past the end of the next: told with both.
+    {"KeptRangeOutsideAShorterVideoTrimRoute",
+     longThenShort, [](UserFaultsTest& t, const QString& v, const QString& d) { exportKeptRange(t, v, d, 0); },
+     kRangeOutside},
+    {"KeptRangeOutsideAShorterVideoTrimAndFilterRoute",
+     longThenShort, [](UserFaultsTest& t, const QString& v, const QString& d) { exportKeptRange(t, v, d, 2); },
+     kRangeOutside},
+    // A folder that is there but takes no file (/proc answers "no such file"): told as not writable.
+    {"FolderThatCannotBeWrittenFilterRoute",
+     [](UserFaultsTest& t) { return t.wholeClip(QStringLiteral("whole.mp4")); },
+     [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 2, 0, 0); },
+     QStringLiteral("导出失败\n无法在所选的文件夹中写入文件,请选择其他位置"), Destination::Absent,
+     QStringLiteral("/proc/velmora-export.mp4")},
+    {"FolderThatCannotBeWrittenTrimRoute",
+     [](UserFaultsTest& t) { return t.wholeClip(QStringLiteral("whole.mp4")); },
+     [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 0, 0, 2); },
+     QStringLiteral("导出失败\n无法在所选的文件夹中写入文件,请选择其他位置"), Destination::Absent,
+     QStringLiteral("/proc/velmora-export.mp4")},
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Rows, UserFaultsTest, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<UserFault>& info) { return std::string(info.param.name); });
