@@ -62,6 +62,8 @@ MovieEncoder::MovieEncoder(const QString& path, QSize frameSize)
 MovieEncoder::~MovieEncoder()
 {
     cancel();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void MovieEncoder::fail(Side side, const QString& what, int errorCode)
@@ -168,7 +170,7 @@ void MovieEncoder::appendAudio(media::PacketPtr packet)
     m_wake.notify_one();
 }
 
-void MovieEncoder::finish()
+void MovieEncoder::queueEnd()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -180,14 +182,25 @@ void MovieEncoder::finish()
         }
     }
     m_wake.notify_one();
-    if (m_thread.joinable())
+}
+
+void MovieEncoder::finish()
+{
+    queueEnd();
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
         m_thread.join();
 }
 
 void MovieEncoder::cancel()
 {
-    m_cancelled = true;
-    finish();
+    {
+        std::lock_guard lock(m_partMutex);
+        m_cancelled = true;
+        // The part file goes now; the encoder may still be busy with a picture (x264 ends its
+        // frames in flight before it closes), and the caller, often the window, does not wait for it.
+        m_part.discard();
+    }
+    queueEnd();
 }
 
 void MovieEncoder::run()
@@ -485,12 +498,20 @@ void MovieEncoder::closeFile()
             if (const int rc = avio_closep(&m_output->pb); rc < 0)
                 fail(Side::Destination, QStringLiteral("cannot finish the file"), rc);
         }
-        if (!m_broken && !m_part.commit())
-            failWith(Side::Destination, m_part.errorText(), AVERROR(m_part.errorNumber()));
-        m_complete = !m_broken;
+        std::unique_lock partLock(m_partMutex);
+        if (!m_broken && !m_cancelled && !m_part.commit()) {
+            const QString why = m_part.errorText();
+            const int number = m_part.errorNumber();
+            partLock.unlock();
+            failWith(Side::Destination, why, AVERROR(number));
+        }
+        m_complete = !m_broken && !m_cancelled;
     }
     m_output.reset();
-    m_part.discard();   // nothing once committed
+    {
+        std::lock_guard lock(m_partMutex);
+        m_part.discard();   // nothing once committed
+    }
     // The encoder and its pictures are large: they go now, not with the writer.
     m_video.reset();
     m_yuv.reset();

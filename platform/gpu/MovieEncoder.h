@@ -21,8 +21,9 @@
 //
 // Threads: every member may be called from any thread. The appends never block; the caller keeps
 // the queue short by asking pendingVideo()/pendingAudio(). finish() waits until everything queued
-// has been written and the file is closed; it is idempotent. cancel() drops what is queued and
-// removes the part file; after either, isComplete() tells whether the movie is at its path.
+// has been written and the file is closed; it is idempotent. cancel() removes the part file at once
+// and returns without waiting: the encoder drops what is queued and frees itself on its own thread
+// (the destructor waits for it); after either, isComplete() tells whether the movie is at its path.
 
 #include "platform/media/AudioTranscoder.h"
 #include "platform/media/ExportFailure.h"
@@ -95,6 +96,7 @@ private:
     void writeAudio(media::PacketPtr packet);
     void queueAudioForFile(media::PacketPtr packet);   // before the header: held; after: written
     void closeFile();
+    void queueEnd();   // queues the end of the movie once
     using Side = media::ExportFailure::Side;
     // "what: FFmpeg's text for errorCode"; failWith takes the whole message.
     void fail(Side side, const QString& what, int errorCode);
@@ -103,6 +105,7 @@ private:
     const QString m_path;
     const QSize m_frameSize;
     media::PartFile m_part;
+    std::mutex m_partMutex;   // the part file: committed by the encoder's thread, removed by cancel()
     bool m_valid = false;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_complete{false};

@@ -43,7 +43,20 @@ enum class Destination {
     NewMovie,  // a new movie with pictures
 };
 
-// Measures the longest time the event loop did not turn, from start() until stop().
+// The time this thread has waited for a processor so far (the run queue), in milliseconds; 0 where
+// the system does not tell.
+qint64 runQueueWaitMs()
+{
+    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stats.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stats.readAll().split(' ');
+    return fields.size() >= 2 ? fields[1].trimmed().toLongLong() / 1000000 : 0;
+}
+
+// Measures the longest time the event loop did not turn, from start() until stop(), on the main
+// thread. Time the thread spent waiting for a processor that other programs held is left out: a
+// busy machine is no frozen window, while work or waiting of the window's own is not.
 class EventLoopWatch {
 public:
     EventLoopWatch()
@@ -55,6 +68,7 @@ public:
     {
         m_longestMs = 0;
         m_clock.start();
+        m_waitedMs = runQueueWaitMs();
         m_timer.start();
     }
     void stop()
@@ -67,10 +81,13 @@ public:
 private:
     void turned()
     {
-        m_longestMs = std::max(m_longestMs, m_clock.restart());
+        const qint64 waited = runQueueWaitMs();
+        m_longestMs = std::max(m_longestMs, m_clock.restart() - (waited - m_waitedMs));
+        m_waitedMs = waited;
     }
     QTimer m_timer;
     QElapsedTimer m_clock;
+    qint64 m_waitedMs = 0;
     qint64 m_longestMs = 0;
 };
 
@@ -337,6 +354,33 @@ const UserFault kRows[] = {
      kDamaged},
     {"DamagedSourceTrimAndFilterRoute", damaged,
      [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 2, 0, 5); },
+     kDamaged},
+    // Damaged while the filter route reads it: the rest of its data is overwritten part-way.
+    {"SourceDamagedDuringTheExport",
+     [](UserFaultsTest& t) { return t.noisyClip(QStringLiteral("noise.mp4"), 200); },
+     [](UserFaultsTest& t, const QString& v, const QString& d) {
+         openAndExport(t, v, d, 2, 0, 0);
+         ASSERT_TRUE(QTest::qWaitFor([&] { return t.vc().movieFile() && t.vc().movieFile()->progress() >= 0.1f; },
+                                     kRowDeadlineMs));
+         // Another program writes over the second half of its data, while the window waits.
+         std::atomic<bool> written{false};
+         std::thread other([&] {
+             QFile file(v);
+             if (file.open(QIODevice::ReadWrite)) {
+                 const auto [dataStart, dataEnd] = UserFaultsTest::mediaData(file.readAll());
+                 const qint64 from = dataStart + (dataEnd - dataStart) / 2;
+                 QRandomGenerator noise(23);
+                 QByteArray bytes(int(dataEnd - from), Qt::Uninitialized);
+                 for (char& byte : bytes)
+                     byte = char(noise.generate());
+                 file.seek(from);
+                 file.write(bytes);
+             }
+             written = true;
+         });
+         EXPECT_TRUE(QTest::qWaitFor([&] { return written.load(); }, kRowDeadlineMs));
+         other.join();
+     },
      kDamaged},
     // A file that could not be played: the trim export says so, not that no filter was chosen.
     {"UnplayableFileTrimRoute", broken,
