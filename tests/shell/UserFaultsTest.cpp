@@ -10,6 +10,7 @@
 #include "ExportFixture.h"
 
 #include "platform/gpu/FileMovieSource.h"
+#include "platform/media/FFmpeg.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -151,6 +152,44 @@ public:
         return path;
     }
 
+    // A copy of source with a few bytes in the middle of one of its key pictures (not the first)
+    // overwritten: a scratch that the decoder conceals.
+    QString scratchedCopy(const QString& source, const QString& name)
+    {
+        using namespace platform::media;
+        std::vector<std::pair<int64_t, int>> pictures;   // position and size of each key picture
+        {
+            InputFormatPtr input = openInput(QUrl::fromLocalFile(source));
+            EXPECT_TRUE(input);
+            if (!input)
+                return {};
+            const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+            PacketPtr packet = makePacket();
+            while (av_read_frame(input.get(), packet.get()) >= 0) {
+                if (packet->stream_index == video && (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0
+                    && packet->size > 64)
+                    pictures.emplace_back(packet->pos, packet->size);
+                av_packet_unref(packet.get());
+            }
+        }
+        EXPECT_GT(pictures.size(), 1u);
+        if (pictures.size() < 2)
+            return {};
+        const auto [position, size] = pictures[1];
+        const QString path = out(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(source, path));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        QRandomGenerator noise(24);
+        QByteArray scratch(std::min(48, size / 4), Qt::Uninitialized);
+        for (char& byte : scratch)
+            byte = char(noise.generate());
+        file.seek(position + size / 2);
+        file.write(scratch);
+        return path;
+    }
+
     // The bytes of the 'mdat' box of an MP4 or QuickTime file: [start, end).
     static std::pair<qint64, qint64> mediaData(const QByteArray& file)
     {
@@ -289,6 +328,28 @@ TEST_P(UserFaultsTest, IsToldInPlainWordsWithoutFreezingTheWindow)
     EXPECT_EQ(partFiles(m_dir.path()), QStringList());
     EXPECT_EQ(partFiles(clipFolder()), QStringList());
     EXPECT_TRUE(vc().alterView()->isHidden());
+    closeAlerts();
+}
+
+// A picture scratched in a few bytes, which the decoder conceals, is no damaged file: every frame
+// still comes and the filter route exports them all. (Not a row: a successful filter export
+// finishes its movie on the window's thread, which waits for the encoder's last frames.)
+class ScratchedSourceTest : public UserFaultsTest {};
+
+TEST_F(ScratchedSourceTest, TheDecoderConcealsItAndEveryFrameIsExported)
+{
+    fixtures::LogCapture log;
+    const QString video = scratchedCopy(bandedClip(QStringLiteral("short.mp4"), 3, true), QStringLiteral("scratched.mp4"));
+    ASSERT_FALSE(video.isEmpty());
+    open(video);
+    ASSERT_TRUE(waitUntilOpened());
+    edit(2, 0, 0);
+    const QString destination = out(QStringLiteral("out.mp4"));
+    exportTo(destination);
+    ASSERT_TRUE(waitForExportEnd());
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+    EXPECT_FALSE(log.linesIn(QStringLiteral("velmora.ffmpeg")).isEmpty()) << "the decoder met no scratch";
+    EXPECT_EQ(gputest::probeMovie(destination).videoTimes.size(), 30u);
     closeAlerts();
 }
 
