@@ -8,10 +8,86 @@
 #include "shell/LSAltertView.h"
 #include "shell/Translations.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTranslator>
 
 using platform::ui::buttonImageName;
+
+namespace {
+
+enum class Glyph { PauseBars, PlayTriangle, Unknown };
+
+// The glyph a picture draws, told from where its ink lies: two full-height bars with a gap at the
+// middle, or a shape inked at its middle that is tall at the left and narrows to the right. Ink is
+// what stands out from the picture's corner (its background).
+Glyph glyphOf(const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QColor corner = image.pixelColor(0, 0);
+    const auto ink = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.alpha() - corner.alpha()) > 128 || std::abs(qGray(c.rgb()) - qGray(corner.rgb())) > 100;
+    };
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (ink(x, y))
+                box |= QRect(x, y, 1, 1);
+    if (box.width() < 6 || box.height() < 6)
+        return Glyph::Unknown;
+    const auto inkHeight = [&](int x) {
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            count += ink(x, y) ? 1 : 0;
+        return count;
+    };
+    const QPoint middle = box.center();
+    const int left = inkHeight(box.left() + box.width() / 6);
+    const int right = inkHeight(box.right() - box.width() / 6);
+    if (!ink(middle.x(), middle.y()) && left > box.height() * 4 / 5 && right > box.height() * 4 / 5)
+        return Glyph::PauseBars;
+    if (ink(middle.x(), middle.y()) && left > 2 * right)
+        return Glyph::PlayTriangle;
+    return Glyph::Unknown;
+}
+
+} // namespace
+
+// The button shows what a press does: "Play", the image while the video plays, draws the pause
+// bars; "Pause", the image while it stands still, draws the play triangle.
+TEST(PlayButtonImages, PlayDrawsThePauseBarsAndPauseThePlayTriangle)
+{
+    for (const int side : {64, 28}) {
+        EXPECT_EQ(glyphOf(platform::ui::imageNamed(QStringLiteral("Play")).pixmap(side).toImage()), Glyph::PauseBars) << side;
+        EXPECT_EQ(glyphOf(platform::ui::imageNamed(QStringLiteral("Pause")).pixmap(side).toImage()), Glyph::PlayTriangle)
+            << side;
+    }
+}
+
+TEST_F(MainWindowTest, ThePlayButtonShowsThePauseBarsWhilePlayingAndThePlayTriangleWhileStill)
+{
+    fixtures::ClipOptions options;
+    options.frameCount = 150;
+    openAndWaitForTick(clip(QStringLiteral("a.mp4"), options));
+    QWidget* button = vc().playButton();
+    const auto shown = [&] {
+        return vc().view()->grab(QRect(button->mapTo(vc().view(), QPoint(0, 0)), button->size())).toImage();
+    };
+    ASSERT_EQ(vc().player()->rate(), 1.0f);
+    const QImage playing = shown();
+    EXPECT_EQ(glyphOf(playing), Glyph::PauseBars);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_EQ(vc().player()->rate(), 0.0f);
+    const QImage still = shown();
+    EXPECT_EQ(glyphOf(still), Glyph::PlayTriangle);
+    if (const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        playing.scaled(playing.size() * 4).save(QDir(folder).filePath(QStringLiteral("play-button-playing.png")));
+        still.scaled(still.size() * 4).save(QDir(folder).filePath(QStringLiteral("play-button-still.png")));
+        window()->grab().save(QDir(folder).filePath(QStringLiteral("window-still.png")));
+    }
+}
 
 TEST_F(MainWindowTest, StartUpPlayerNeverStartsTheTick)
 {

@@ -1,6 +1,7 @@
-// Draws the images of the skin panel's three material buttons and the playlist's unavailable mark,
-// at build time, into the folder given: velmora_skin_images <folder>. Shapes only (no text), so it
-// needs no display and no fonts.
+// Draws the application's own images at build time, into the folder given:
+// velmora_drawn_images <folder>. The play button's two images, the skin panel's three material
+// buttons and the playlist's unavailable mark. Shapes only (no text), so it needs no display and
+// no fonts.
 
 #include <QColor>
 #include <QDir>
@@ -40,6 +41,42 @@ QImage materialTile(QColor top, QColor bottom, QColor rim)
     return image;
 }
 
+// The play button shows what a press does, as desktop players do: "Play" is the image shown while
+// the video plays, so it draws the pause bars; "Pause" is shown while it stands still, so it draws
+// the play triangle. White on clear; the window puts a dark disc behind it on light bars.
+const QColor glyphColour(250, 250, 250);
+
+QImage pauseBars()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath bars;
+    bars.addRoundedRect(QRectF(17, 12, 11, 40), 2.5, 2.5);
+    bars.addRoundedRect(QRectF(36, 12, 11, 40), 2.5, 2.5);
+    painter.fillPath(bars, glyphColour);
+    return image;
+}
+
+QImage playTriangle()
+{
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Set a little right of the middle: a triangle's weight lies towards its base.
+    QPainterPath triangle;
+    triangle.moveTo(21, 13);
+    triangle.lineTo(51, 32);
+    triangle.lineTo(21, 51);
+    triangle.closeSubpath();
+    painter.setPen(QPen(glyphColour, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(glyphColour);
+    painter.drawPath(triangle);
+    return image;
+}
+
 // A grey disc struck through: the row's video cannot be opened.
 QImage unavailableMark()
 {
@@ -74,7 +111,9 @@ int main(int argc, char** argv)
     QDir folder(QString::fromLocal8Bit(argv[1]));
     if (!folder.mkpath(QStringLiteral(".")))
         return 1;
-    bool ok = save(materialTile(QColor(78, 80, 86), QColor(40, 42, 46), QColor(120, 122, 128)), folder, "MaterialDark");
+    bool ok = save(pauseBars(), folder, "Play");
+    ok = save(playTriangle(), folder, "Pause") && ok;
+    ok = save(materialTile(QColor(78, 80, 86), QColor(40, 42, 46), QColor(120, 122, 128)), folder, "MaterialDark");
     ok = save(materialTile(QColor(246, 246, 248), QColor(200, 202, 206), QColor(160, 162, 168)), folder,
               "MaterialMediumLight") && ok;
     ok = save(materialTile(QColor(28, 28, 30), QColor(4, 4, 5), QColor(80, 80, 84)), folder, "MaterialUltraDark") && ok;
