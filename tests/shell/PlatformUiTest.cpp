@@ -10,7 +10,10 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/Timer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <limits>
@@ -208,6 +211,51 @@ TEST(AlertSheetTest, TheTextIsInformativeWithOrWithoutATitle)
         EXPECT_EQ(box->text(), c.title);
         EXPECT_EQ(box->informativeText(), c.text);
         EXPECT_EQ(box->parentWidget(), &window);
+        box->close();
+    }
+}
+
+// A sheet has the width of a desktop's message box however short its text, so that the window
+// manager shows its title whole; its text stands without an empty line above it when there is no
+// title, and each line of a text that fits is shown on one line.
+TEST(AlertSheetTest, ASheetHasANormalWidthAndShowsItsTitleAndTextWhole)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case {
+        QString text, title, screenshot;
+    };
+    const Case cases[] = {
+        {QStringLiteral("导出成功"), QString(), QStringLiteral("sheet-success-zh")},
+        {QStringLiteral("Export finished"), QString(), QStringLiteral("sheet-success-en")},
+        {QStringLiteral("导出超时,视频过长或格式不支持"), QStringLiteral("提示"), QString()},
+        {QStringLiteral("The export timed out: the video is too long or its format is not supported"),
+         QStringLiteral("Note"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QMessageBox* box = showAlertSheet(&window, c.text, c.title);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_TRUE(title && text);
+        const QFontMetrics metrics(text->font());
+        EXPECT_GE(box->width(), 20 * metrics.height());
+        // The window manager's title (the application's name) with room for its buttons.
+        EXPECT_GE(box->width(), metrics.horizontalAdvance(QGuiApplication::applicationDisplayName()) + 150);
+        EXPECT_EQ(title->isVisible(), !c.title.isEmpty());
+        if (!c.title.isEmpty())
+            EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(c.title));
+        EXPECT_GE(text->width(), metrics.horizontalAdvance(c.text));
+        EXPECT_EQ(text->heightForWidth(text->width()), text->heightForWidth(10000)) << "no line wrapped";
+        // Centred across the window, hanging from its top edge.
+        EXPECT_NEAR(box->geometry().center().x(), window.geometry().center().x(), 2);
+        if (const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS_DIR"); !folder.isEmpty() && !c.screenshot.isEmpty()) {
+            QDir().mkpath(folder);
+            box->grab().save(QDir(folder).filePath(c.screenshot + QStringLiteral(".png")));
+        }
         box->close();
     }
 }
