@@ -10,6 +10,7 @@
 
 #include <QDesktopServices>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 
 void AppDelegate::openFile(QObject*)
@@ -113,7 +114,9 @@ void AppDelegate::moxPlayerHelp(QObject*)
     // No browser to hand it to (none installed, none the desktop names): the command would do
     // nothing at all, so the address is shown, to be opened by hand.
     QWidget* window = m_mainWindowController ? m_mainWindowController->window() : nullptr;
-    platform::ui::showAlertSheet(window, tr("找不到可以打开帮助页面的浏览器,请手动打开：%1").arg(address.toString()));
+    // The address on a line of its own, whole, and selectable so that it can be copied.
+    QMessageBox* box = platform::ui::showAlertSheet(window, tr("找不到可以打开帮助页面的浏览器,请手动打开：\n%1").arg(address.toString()));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 std::unique_ptr<QMenu> AppDelegate::applicationDockMenu()

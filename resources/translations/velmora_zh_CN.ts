@@ -4,8 +4,10 @@
 <context>
     <name>AppDelegate</name>
     <message>
-        <source>找不到可以打开帮助页面的浏览器,请手动打开：%1</source>
-        <translation>找不到可以打开帮助页面的浏览器,请手动打开：%1</translation>
+        <source>找不到可以打开帮助页面的浏览器,请手动打开：
+%1</source>
+        <translation>找不到可以打开帮助页面的浏览器,请手动打开：
+%1</translation>
     </message>
 </context>
 <context>

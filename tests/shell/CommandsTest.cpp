@@ -6,16 +6,21 @@
 #include "platform/media/Player.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Popover.h"
+#include "shell/Translations.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 namespace {
 
@@ -260,19 +265,41 @@ TEST_F(CommandsTest, HelpWithoutABrowserShowsTheAddress)
     QTemporaryDir emptyFolder;
     const QByteArray path = qgetenv("PATH");
     const QByteArray browser = qgetenv("BROWSER");
-    qputenv("PATH", QFile::encodeName(emptyFolder.path()));
     qunsetenv("BROWSER");
     qunsetenv("DEFAULT_BROWSER");
     QSettings().remove(AppDelegate::helpAddressKey);
-    action("moxPlayerHelpAction")->trigger();
-    qputenv("PATH", path);
+    const auto helpWithoutABrowser = [&] {
+        qputenv("PATH", QFile::encodeName(emptyFolder.path()));
+        action("moxPlayerHelpAction")->trigger();
+        qputenv("PATH", path);
+    };
+    const QString address = QStringLiteral("https://velmora.org");
+    for (const QLocale& language : {QLocale(QLocale::Chinese, QLocale::China), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(language.name().toStdString());
+        const auto translator = installTranslations(language);
+        helpWithoutABrowser();
+        QMessageBox* box = shownMessageBox();
+        ASSERT_TRUE(box);
+        // The address on a line of its own, shown on one line in a box of a normal width, and
+        // selectable, to be copied into a browser.
+        const QStringList lines = box->informativeText().split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(address)) << box->informativeText().toStdString();
+        auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_TRUE(text);
+        const QFontMetrics metrics(text->font());
+        EXPECT_GE(box->width(), 20 * metrics.height());
+        for (const QString& line : lines)
+            EXPECT_GE(text->width(), metrics.horizontalAdvance(line)) << line.toStdString();
+        EXPECT_EQ(text->heightForWidth(text->width()), text->heightForWidth(10000)) << "no line wrapped";
+        EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        if (const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS_DIR"); !folder.isEmpty())
+            box->grab().save(QDir(folder).filePath(QStringLiteral("help-without-browser-%1.png").arg(language.name())));
+        const QPointer<QMessageBox> closed = box;
+        box->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }, 5000));
+    }
     if (!browser.isEmpty())
         qputenv("BROWSER", browser);
-
-    QMessageBox* box = shownMessageBox();
-    ASSERT_TRUE(box);
-    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("https://velmora.org"))) << box->informativeText().toStdString();
-    box->close();
 }
 
 TEST_F(CommandsTest, TheDockMenuIsNewAtEveryRequestAndSendsPlayOrPauseAndNext)
