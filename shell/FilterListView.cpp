@@ -1,34 +1,43 @@
 #include "shell/FilterListView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QRegion>
+
+namespace {
+constexpr float layerOpacity = 0.7f;
+}
 
 FilterListView::FilterListView(QWidget* parent)
     : QWidget(parent)
 {
 }
 
-double FilterListView::opacity() const
+QColor FilterListView::contentColor(const QColor& color)
 {
-    return m_opacity ? m_opacity->opacity() : 1.0;
+    QColor shown = color;
+    shown.setAlphaF(color.alphaF() * layerOpacity);
+    return shown;
 }
 
 void FilterListView::paintEvent(QPaintEvent* event)
 {
     drawRect(event->rect());
+    // The backdrop shows only where nothing the list holds covers it, as under an opaque layer
+    // made translucent as a whole.
+    QRegion backdrop(rect());
+    for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            backdrop -= child->geometry();
+    QColor colour = m_backgroundColor;
+    colour.setAlphaF(colour.alphaF() * m_opacity);
     QPainter painter(this);
-    painter.fillRect(rect(), m_backgroundColor);
+    painter.setClipRegion(backdrop);
+    painter.fillRect(rect(), colour);
 }
 
 void FilterListView::drawRect(const QRect&)
 {
     m_backgroundColor = Qt::black;
-    // The opacity of the whole view, children included, as the layer's opacity is.
-    if (!m_opacity) {
-        m_opacity = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(m_opacity);
-    }
-    if (m_opacity->opacity() != double(0.7f))
-        m_opacity->setOpacity(double(0.7f));
+    m_opacity = double(layerOpacity);
 }

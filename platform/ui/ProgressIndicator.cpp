@@ -37,6 +37,22 @@ void ProgressIndicator::setDoubleValue(double value)
     update();
 }
 
+void ProgressIndicator::setFillColor(const QColor& color)
+{
+    if (m_fillColor == color)
+        return;
+    m_fillColor = color;
+    update();
+}
+
+void ProgressIndicator::setTrackColor(const QColor& color)
+{
+    if (m_trackColor == color)
+        return;
+    m_trackColor = color;
+    update();
+}
+
 double ProgressIndicator::fraction() const
 {
     const double span = m_maxValue - m_minValue;
@@ -69,13 +85,13 @@ void ProgressIndicator::paintEvent(QPaintEvent*)
     const QRectF track = QRectF(rect()).adjusted(0.5, height() / 2.0 - 3.0, -0.5, -(height() / 2.0 - 3.0));
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, 3, 3);
-    painter.fillPath(trackPath, QColor(255, 255, 255, 60));
+    painter.fillPath(trackPath, m_trackColor);
     QRectF done = track;
     done.setWidth(track.width() * fraction());
     if (done.width() > 0) {
         QPainterPath donePath;
         donePath.addRoundedRect(done, 3, 3);
-        painter.fillPath(donePath, QColor(80, 160, 255));
+        painter.fillPath(donePath, m_fillColor);
     }
 }
 

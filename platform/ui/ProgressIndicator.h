@@ -1,8 +1,9 @@
 #pragma once
 // A determinate bar whose value is a double: what
 // is set is what is read back, bit for bit (an end test may compare it with a duration exactly;
-// an integer bar such as QProgressBar cannot). The bar draws value / (max - min) of its width.
-// Main thread only.
+// an integer bar such as QProgressBar cannot). The bar draws value / (max - min) of its width in
+// its fill colour over a thin track; whoever places it on a background chooses colours that stand
+// out there. Main thread only.
 
 #include <QWidget>
 
@@ -25,6 +26,11 @@ public:
     // The value under a point of the bar (its x in the bar's own coordinates), within the range.
     double valueAtX(double x) const;
 
+    QColor fillColor() const { return m_fillColor; }
+    void setFillColor(const QColor& color);
+    QColor trackColor() const { return m_trackColor; }
+    void setTrackColor(const QColor& color);
+
     QSize sizeHint() const override;
 
 protected:
@@ -36,6 +42,8 @@ private:
     double m_minValue = 0.0;
     double m_maxValue = 100.0;
     double m_doubleValue = 0.0;
+    QColor m_fillColor = QColor(80, 160, 255);
+    QColor m_trackColor = QColor(255, 255, 255, 60);
 };
 
 } // namespace platform::ui

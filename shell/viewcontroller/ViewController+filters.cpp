@@ -52,8 +52,11 @@ void ViewController::addFilterBtn()
         button->setProperty("tag", firstListTag + i);
         button->setObjectName(QStringLiteral("filterButton%1").arg(i));
         button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(255, 0, 0); color: white;"
-                                             " border: none; border-radius: 0px; }"));
+        // Red through the list's opacity; the title's colour is the window's, chosen to read on it.
+        const QColor red = FilterListView::contentColor(Qt::red);
+        button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(%1, %2, %3, %4);"
+                                             " border: none; border-radius: 0px; }")
+                                  .arg(red.red()).arg(red.green()).arg(red.blue()).arg(red.alpha()));
         connect(button, &QPushButton::clicked, this, [this, button] { filterChangeAction(button); });
         button->show();
         const int offset = 30 * i;

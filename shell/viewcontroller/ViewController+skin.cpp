@@ -6,9 +6,11 @@
 
 #include "platform/layout/Constraints.h"
 #include "platform/ui/ColorArchive.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/MaterialView.h"
+#include "platform/ui/ProgressIndicator.h"
 
 #include <QSettings>
 
@@ -16,12 +18,12 @@ using platform::ui::MaterialView;
 
 namespace {
 
-// Whether the bars show the material itself (no colour of their own, or a clear one).
-bool barsShowTheMaterial(const QWidget* bar)
-{
-    const QColor colour = platform::ui::layerBackgroundColor(bar);
-    return !colour.isValid() || colour.alpha() == 0;
-}
+// The window's two text colours: light on dark backgrounds, dark on light ones. The dark one is
+// black, the only dark that keeps small text at 4.5:1 on the blue-grey swatch.
+const QColor lightText(0xe8, 0xe8, 0xe8);
+const QColor darkText(0x00, 0x00, 0x00);
+// The progress fill wherever it stands out from the bar.
+const QColor progressAccent(80, 160, 255);
 
 const QString materialKey = QStringLiteral("material");
 const QString currentColorKey = QStringLiteral("currentColor");
@@ -50,13 +52,32 @@ void ViewController::awakeFromNib()
 
 void ViewController::updateSkinAppearance()
 {
-    // Texts stay readable: dark over a light material that the bars let through, light otherwise.
-    const bool light = MaterialView::isLightMaterial(visualEffectView()->material())
-        && barsShowTheMaterial(topEditView()) && barsShowTheMaterial(controlBackgroundView());
-    const QString appearance = light ? QStringLiteral("light") : QStringLiteral("dark");
-    if (m_view->property("skinAppearance").toString() == appearance)
+    using platform::ui::contrastRatio;
+    using platform::ui::readableOn;
+    // Every text and the progress fill take the colour that reads on what lies behind them: the
+    // panes show the material, the bars their own colour laid over it.
+    const QColor material = MaterialView::tintColor(visualEffectView()->material());
+    const QColor bars = platform::ui::composedOver(platform::ui::layerBackgroundColor(controlBackgroundView()), material);
+    const QColor barText = readableOn(bars, lightText, darkText);
+    const QColor paneText = readableOn(material, lightText, darkText);
+
+    platform::ui::ProgressIndicator* progress = progressIndicator();
+    progress->setFillColor(contrastRatio(progressAccent, bars) >= platform::ui::shapeContrast ? progressAccent : barText);
+    QColor track = barText;
+    track.setAlpha(60);
+    progress->setTrackColor(track);
+
+    // The style sheet picks the colours by these two names ("light": a light background).
+    const auto appearance = [](const QColor& text) {
+        return text == darkText ? QStringLiteral("light") : QStringLiteral("dark");
+    };
+    const QString barAppearance = appearance(barText);
+    const QString paneAppearance = appearance(paneText);
+    if (m_view->property("barAppearance").toString() == barAppearance
+        && m_view->property("paneAppearance").toString() == paneAppearance)
         return;
-    m_view->setProperty("skinAppearance", appearance);
+    m_view->setProperty("barAppearance", barAppearance);
+    m_view->setProperty("paneAppearance", paneAppearance);
     // Style sheets read dynamic properties when they are applied.
     m_view->setStyleSheet(m_view->styleSheet());
 }

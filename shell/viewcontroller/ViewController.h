@@ -326,7 +326,8 @@ private:
     // Marks the rows shown whose file has gone (or come back) since they were made.
     void refreshPlaylistAvailability();
     int playlistIndexOfURL(const QUrl& url) const;
-    // The skin (+skin.cpp): the texts' appearance for the material and bar colour in force.
+    // The skin (+skin.cpp): the colours of the texts and of the progress fill for the material and
+    // bar colour in force.
     void updateSkinAppearance();
 
     // The pipeline's queue comes first, so that it goes last.

@@ -33,7 +33,10 @@ TEST_F(MainWindowTest, FilterListHoldsTenRedButtonsInOneColumn)
         ASSERT_NE(b, nullptr) << i;
         EXPECT_EQ(b->text(), titles[i]);
         EXPECT_EQ(b->geometry(), QRect(0, 30 * i, vc().filterListView()->width(), 30));
-        EXPECT_TRUE(b->styleSheet().contains(QStringLiteral("rgb(255, 0, 0)")));
+        // Red, as the list's 70 % opacity shows it.
+        const int alpha = FilterListView::contentColor(Qt::red).alpha();
+        EXPECT_NEAR(alpha, 0.7 * 255, 1);
+        EXPECT_TRUE(b->styleSheet().contains(QStringLiteral("rgba(255, 0, 0, %1)").arg(alpha))) << b->styleSheet().toStdString();
     }
 }
 

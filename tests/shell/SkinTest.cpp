@@ -3,16 +3,26 @@
 #include "FreshScopeFixture.h"
 
 #include "platform/layout/Constraints.h"
+#include "engine/VideoInfomation.h"
+#include "platform/store/Database.h"
 #include "platform/ui/ColorArchive.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/MaterialView.h"
 #include "platform/ui/Popover.h"
+#include "platform/ui/ProgressIndicator.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "shell/ColorPanelViewController.h"
+#include "shell/FilterListView.h"
+#include "shell/LSPlayListItem.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QSettings>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,6 +54,27 @@ struct RecordingDelegate : ColorPanelViewControllerDelegate {
 QColor pixelAt(QWidget* view, QPoint point)
 {
     return view->grab().toImage().pixelColor(point);
+}
+
+// The contrast of a text with what lies behind it, read from the drawn pixels of area: what lies
+// behind is the area's commonest colour, the text's colour the one that stands out most from it.
+double drawnTextContrast(const QImage& shot, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, platform::ui::contrastRatio(QColor(it.key()), QColor(background)));
+    return best;
 }
 
 } // namespace
@@ -138,12 +169,12 @@ TEST_F(SkinTest, ChoicesInThePanelTakeEffectAtOnceAndComeBackAfterARestart)
     EXPECT_EQ(QSettings().value(QStringLiteral("material")).toLongLong(), 8);
     EXPECT_EQ(QSettings().value(QStringLiteral("currentColor")).toByteArray(), QByteArray());
     // Texts on the light material turn dark, to stay readable.
-    EXPECT_EQ(vc().currentTime()->palette().color(vc().currentTime()->foregroundRole()), QColor(0x1d, 0x1d, 0x1f));
+    EXPECT_EQ(vc().currentTime()->palette().color(vc().currentTime()->foregroundRole()), QColor(Qt::black));
     // ... and after a restart they are as the interface definition made them, over the material.
     restart();
     EXPECT_EQ(vc().visualEffectView()->material(), MaterialView::MaterialMediumLight);
     EXPECT_EQ(topBar(), interfaceBarColour(vc().topEditView()));
-    EXPECT_NE(vc().currentTime()->palette().color(vc().currentTime()->foregroundRole()), QColor(0x1d, 0x1d, 0x1f));
+    EXPECT_NE(vc().currentTime()->palette().color(vc().currentTime()->foregroundRole()), QColor(Qt::black));
 
     // A colour after a material: the material stays on screen and in the settings.
     ColorPanelViewController third;
@@ -353,4 +384,92 @@ TEST_F(SkinTest, Screenshots)
     QTest::qWait(50);
     saveScreenshot(window(), QStringLiteral("skin-bar-colour-three"));
     saveScreenshot(panel.view(), QStringLiteral("skin-panel"));
+}
+
+// Every text and the progress fill read on every skin: the texts at 4.5:1 at least against what is
+// drawn behind them, the fill at 3:1 against its bar, measured on the window's pixels.
+TEST_F(SkinTest, TextsAndTheProgressFillReadOnEverySkin)
+{
+    {
+        VideoInfomation record;
+        record.setTitle(QStringLiteral("假期 holiday"));
+        record.setTotalTime(QStringLiteral("00:01"));
+        record.setUrl(QUrl::fromLocalFile(clip(QStringLiteral("a.mp4"))).toString());
+        const auto opened = platform::store::Database::defaultDatabase({&VideoInfomation::staticMetaObject});
+        ASSERT_TRUE(opened.database && opened.database->add(record));
+    }
+    const auto choose = [this](std::function<QPushButton*(ColorPanelViewController&)> button) {
+        return [this, button] {
+            ColorPanelViewController panel;
+            panel.setDelegate(&vc());
+            panel.clickedColorPanel(button(panel));
+        };
+    };
+    struct Skin {
+        std::string name;
+        std::function<void()> apply;
+    };
+    std::vector<Skin> skins = {
+        {"material-dark", choose(&ColorPanelViewController::materialDark)},
+        {"material-medium-light", choose(&ColorPanelViewController::materialMediumLight)},
+        {"material-ultra-dark", choose(&ColorPanelViewController::materialUltraDark)},
+        // The bars as the interface definition made them, over the light material.
+        {"medium-light-restored", [this] {
+             QSettings().setValue(QStringLiteral("material"), 8);
+             QSettings().remove(QStringLiteral("currentColor"));
+             restart();
+         }},
+    };
+    const std::pair<const char*, QPushButton* (ColorPanelViewController::*)() const> swatches[] = {
+        {"one", &ColorPanelViewController::colorOne},     {"two", &ColorPanelViewController::colorTwo},
+        {"three", &ColorPanelViewController::colorThree}, {"four", &ColorPanelViewController::colorFour},
+        {"five", &ColorPanelViewController::colorFive},   {"six", &ColorPanelViewController::colorSix},
+        {"seven", &ColorPanelViewController::colorSeven}, {"eight", &ColorPanelViewController::colorEight},
+    };
+    for (const auto& [name, swatch] : swatches)
+        skins.push_back({std::string("colour-") + name + "-over-dark", [choose, swatch = swatch] {
+                             choose(&ColorPanelViewController::materialDark)();
+                             choose(swatch)();
+                         }});
+    // A light bar over the light material.
+    skins.push_back({"colour-four-over-medium-light", [choose] {
+                         choose(&ColorPanelViewController::materialMediumLight)();
+                         choose(&ColorPanelViewController::colorFour)();
+                     }});
+
+    for (const Skin& skin : skins) {
+        SCOPED_TRACE(skin.name);
+        skin.apply();
+        if (vc().splitView()->sizes().value(1) == 0)
+            vc().showOrHidePlaylist(nullptr);
+        platform::ui::TableView* table = vc().playlistTableView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible() && table->numberOfRows() == 1; }, 3000));
+        auto* row = qobject_cast<LSPlayListItem*>(table->viewAtColumnRow(0, 0, true));
+        ASSERT_TRUE(row);
+        platform::ui::ProgressIndicator* progress = vc().progressIndicator();
+        progress->setMinValue(0);
+        progress->setMaxValue(10);
+        progress->setDoubleValue(5);
+        QTest::qWait(50);
+        const QImage shot = vc().view()->grab().toImage();
+        const auto area = [&](QWidget* widget, int inset = 0) {
+            return QRect(widget->mapTo(vc().view(), QPoint(0, 0)), widget->size()).adjusted(inset, inset, -inset, -inset);
+        };
+        const std::pair<const char*, QRect> texts[] = {
+            {"elapsed time", area(vc().currentTime())},
+            {"percentage", area(vc().progressLabel())},
+            {"top bar button", area(vc().addFilter(), 3)},
+            {"filter list title", area(vc().filterListView()->findChild<QPushButton*>(QStringLiteral("filterButton0")))},
+            {"playlist title", area(row->title())},
+            {"playlist duration", area(row->totalTime())},
+        };
+        for (const auto& [what, rect] : texts)
+            EXPECT_GE(drawnTextContrast(shot, rect), platform::ui::textContrast) << what;
+
+        const QRect bar = area(progress);
+        const QColor fill = shot.pixelColor(bar.left() + bar.width() / 4, bar.center().y());
+        const QColor behind = shot.pixelColor(bar.left() + bar.width() / 4, bar.top() + 1);
+        EXPECT_GE(platform::ui::contrastRatio(fill, behind), platform::ui::shapeContrast) << "progress fill";
+        saveScreenshot(window(), QString::fromStdString("contrast-" + skin.name));
+    }
 }
