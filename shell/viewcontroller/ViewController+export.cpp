@@ -131,7 +131,9 @@ void ViewController::outputVideo(QObject*)
         showAlertSheet(m_view, tr("您还没有打开视频!"), alertTitle());
         return;
     }
-    if (refuseUnplayableVideo())
+    // Told before the user chooses a path for an export that cannot be made.
+    if (refuseUnplayableVideo()
+        || refuseTrimRangeOutsideVideo(chooseExportRoute(m_pixellateFilter != nullptr, m_cutVideoStartTime, m_cutVideoLeght)))
         return;
 
     stopPreview(*this);

@@ -391,14 +391,20 @@ QString longThenShort(UserFaultsTest& t)
 }
 
 // A range of 12 s + 3 s chosen on the video of 20 s, kept for the next video (4 s), exported from it.
-void exportKeptRange(UserFaultsTest& t, const QString& video, const QString& destination, int filter)
+// With the save button, the refusal comes before the save sheet; with a path chosen, before the export.
+enum class Press { SaveButton, PathChosen };
+
+void exportKeptRange(UserFaultsTest& t, const QString& video, const QString& destination, int filter, Press press)
 {
     t.open(t.out(QStringLiteral("long.mp4")));
     ASSERT_TRUE(t.waitUntilOpened());
     t.edit(filter, 12, 3);
     t.open(video);
     ASSERT_TRUE(t.waitUntilOpened());
-    t.exportTo(destination);
+    if (press == Press::SaveButton)
+        t.vc().outputVideo(nullptr);
+    else
+        t.exportTo(destination);
 }
 
 const QString kRangeOutside = QStringLiteral("剪辑范围(从第 12 秒起,长 3 秒)不在这个视频里:这个视频只有 4");
@@ -449,10 +455,10 @@ const UserFault kRows[] = {
      QStringLiteral("无法播放该视频\n文件已损坏或不是视频文件")},
     // The trim range kept from a longer video lies past the end of the next: told with both.
     {"KeptRangeOutsideAShorterVideoTrimRoute",
-     longThenShort, [](UserFaultsTest& t, const QString& v, const QString& d) { exportKeptRange(t, v, d, 0); },
+     longThenShort, [](UserFaultsTest& t, const QString& v, const QString& d) { exportKeptRange(t, v, d, 0, Press::SaveButton); },
      kRangeOutside},
     {"KeptRangeOutsideAShorterVideoTrimAndFilterRoute",
-     longThenShort, [](UserFaultsTest& t, const QString& v, const QString& d) { exportKeptRange(t, v, d, 2); },
+     longThenShort, [](UserFaultsTest& t, const QString& v, const QString& d) { exportKeptRange(t, v, d, 2, Press::PathChosen); },
      kRangeOutside},
     // A folder that is there but takes no file (/proc answers "no such file"): told as not writable.
     {"FolderThatCannotBeWrittenFilterRoute",
