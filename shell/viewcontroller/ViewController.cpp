@@ -28,10 +28,29 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSettings>
+#include <algorithm>
+#include <cmath>
 
 using platform::layout::ConstraintMaker;
+
+namespace {
+
+// Keeps room in label for its widest text: the bar's layout then never gives it less, at any
+// window size, and the label does not shift its neighbours as its text changes. The last glyph's
+// ink may reach past its advance (and past a rounded measure), so a pixel more on each side.
+void keepRoomFor(QLabel* label, const QString& widest)
+{
+    label->ensurePolished();
+    const QFontMetricsF metrics(label->font());
+    const double width = std::max(metrics.horizontalAdvance(widest), metrics.boundingRect(widest).right());
+    label->setMinimumWidth(int(std::ceil(width)) + 2);
+}
+
+} // namespace
 
 ViewController::ViewController(QObject* parent)
     : QObject(parent)
@@ -51,6 +70,8 @@ ViewController::ViewController(QObject* parent)
     m_ui->cutVideo->hide();
     m_ui->playOrPauseBtn->hide();
     m_ui->lsAlterView->hide();
+    // The percentage reads "00%" to "100%".
+    keepRoomFor(m_ui->progressLabel, QStringLiteral("100%"));
     // The play button's image as the interface definition gives it.
     platform::ui::setButtonImage(m_ui->playButton, QStringLiteral("Play"));
     // Both bars are layer-backed from the start, so that a remembered colour shows at once.

@@ -6,8 +6,14 @@
 #include "platform/ui/TrackingArea.h"
 #include "shell/MoxPlayerIconView.h"
 #include "shell/TitleViewController.h"
+#include "shell/Translations.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QTranslator>
+#include <algorithm>
+#include <cmath>
 
 using platform::layout::constraintsOf;
 using platform::layout::Attribute;
@@ -119,5 +125,38 @@ TEST_F(MainWindowTest, EveryAcceptedVideoAddsATrackingArea)
     for (TrackingArea* area : areas) {
         EXPECT_EQ(area->options(), 0x283u);
         EXPECT_EQ(area->owner(), &vc());
+    }
+}
+
+// The percentage label shows its widest figure whole at every window size, in each language, and
+// keeps its width as the figure changes.
+TEST_F(MainWindowTest, ThePercentageLabelShowsItsWidestFigureWholeAtEverySize)
+{
+    for (const QLocale& language : {QLocale(QLocale::Chinese, QLocale::China), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(language.name().toStdString());
+        const auto translator = installTranslations(language);
+        // The window built anew, so that its interface definition speaks the language.
+        m_controller.reset();
+        MainWindowTest::SetUp();
+        QLabel* label = vc().progressLabel();
+        vc().myvideoName()->setText(QStringLiteral("A holiday by the sea, the second week of August.mp4"));
+        const QFontMetricsF metrics(label->font());
+        const double widest = std::max(metrics.horizontalAdvance(QStringLiteral("100%")),
+                                       metrics.boundingRect(QStringLiteral("100%")).right());
+        // 800 x 600, and as small as the window goes.
+        for (const QSize size : {QSize(800, 600), QSize(1, 1)}) {
+            window()->resize(size);
+            for (const QString& figure : {QStringLiteral("00%"), QStringLiteral("100%")}) {
+                label->setText(figure);
+                QTest::qWait(50);
+                QWidget* bar = vc().controlBackgroundView();
+                EXPECT_LE(bar->width(), window()->width());
+                EXPECT_GE(label->width(), std::ceil(widest)) << figure.toStdString() << " at " << window()->width();
+                EXPECT_LE(label->geometry().right(), bar->contentsRect().right());
+            }
+            if (const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOTS_DIR"); !folder.isEmpty())
+                window()->grab().save(QDir(folder).filePath(
+                    QStringLiteral("percentage-%1-%2x%3.png").arg(language.name()).arg(window()->width()).arg(window()->height())));
+        }
     }
 }
