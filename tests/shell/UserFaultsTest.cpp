@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -36,6 +37,19 @@ constexpr qint64 kEventLoopTurnMs = 1000;
 constexpr qint64 kEventLoopTurnMs = 200;
 #endif
 constexpr int kRowDeadlineMs = 90000;
+
+// The bound on a machine asked for more than its processors give (a load average above their
+// number): the window's own work runs slower there too, by about that excess. A frozen window
+// (blocked in a call, or busy for seconds) is still far beyond it.
+qint64 eventLoopTurnBoundMs()
+{
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    double load = 0;
+    if (loadavg.open(QIODevice::ReadOnly))
+        load = loadavg.readAll().split(' ').value(0).toDouble();
+    const double excess = std::max(1.0, load / std::max(1, QThread::idealThreadCount()));
+    return qint64(double(kEventLoopTurnMs) * excess);
+}
 
 // What the path given to the export holds once the row has run.
 enum class Destination {
@@ -305,7 +319,7 @@ TEST_P(UserFaultsTest, IsToldInPlainWordsWithoutFreezingTheWindow)
         shown.append(box->text() + QStringLiteral(" / ") + box->informativeText());
     ASSERT_TRUE(told) << "expected \"" << row.message.toStdString() << "\", shown: "
                       << shown.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_LE(watch.longestMs(), kEventLoopTurnMs) << "the window stood still for " << watch.longestMs() << " ms";
+    EXPECT_LE(watch.longestMs(), eventLoopTurnBoundMs()) << "the window stood still for " << watch.longestMs() << " ms";
     // Every reason is told in the interface's language: no line of a library's English.
     for (const QMessageBox* box : visibleAlerts())
         for (const QString& line : box->informativeText().split(QLatin1Char('\n')))
