@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QProcessEnvironment>
 #include <QTranslator>
 
 namespace {
@@ -52,8 +53,11 @@ int runApplication(int argc, char** argv)
     const std::unique_ptr<QTranslator> translator = installTranslations();
     const QStringList arguments = CommandLine::parse(app);
 
-    // A second launch hands its arguments to the window already open and ends.
-    platform::desktop::SingleInstance instance(platform::desktop::SingleInstance::defaultSocketPath(QStringLiteral("velmora")));
+    // A second launch on the same display, in the same login session, hands its arguments to the
+    // window already open there and ends.
+    using platform::desktop::SingleInstance;
+    SingleInstance instance(SingleInstance::defaultSocketPath(
+        QStringLiteral("velmora"), SingleInstance::handOverKey(QGuiApplication::platformName(), QProcessEnvironment::systemEnvironment())));
     if (instance.sendToRunningInstance(arguments))
         return 0;
     QString error;
@@ -70,7 +74,7 @@ int runApplication(int argc, char** argv)
     MainMenu::install(mainWindowController->window(), delegate);
     // The launch's own requests wait for the end of launching.
     CommandLine::deliver(delegate, arguments);
-    QObject::connect(&instance, &platform::desktop::SingleInstance::argumentsReceived, &delegate,
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &delegate,
                      [&delegate](const QStringList& forwarded) {
                          if (forwarded.isEmpty())
                              delegate.showMoxPlayer(nullptr);

@@ -1,10 +1,13 @@
 #include "platform/desktop/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 namespace platform::desktop {
@@ -29,7 +32,63 @@ QByteArray encode(const QStringList& arguments)
     return message + body;
 }
 
+// "host:number.screen" without ".screen": the screens of one X display belong to one session, and
+// ":0" and ":0.0" name the same one. "unix:0" is ":0" reached the same way.
+QString xDisplayWithoutScreen(const QString& display)
+{
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return display;
+    QString host = display.left(colon);
+    if (host == QLatin1String("unix"))
+        host.clear();
+    QString number = display.mid(colon + 1);
+    if (const qsizetype dot = number.indexOf(QLatin1Char('.')); dot >= 0)
+        number.truncate(dot);
+    return host + QLatin1Char(':') + number;
+}
+
+// A relative $WAYLAND_DISPLAY names a socket in the runtime folder, which is where an absolute one
+// points as well.
+QString waylandSocket(const QProcessEnvironment& environment)
+{
+    const QString display = environment.value(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    if (QDir::isAbsolutePath(display))
+        return QDir::cleanPath(display);
+    return QDir::cleanPath(environment.value(QStringLiteral("XDG_RUNTIME_DIR")) + QLatin1Char('/') + display);
+}
+
+// The audit login session the kernel keeps for this process; empty outside one (the value is then
+// (uint32_t)-1) and where the kernel keeps none.
+QString kernelLoginSession()
+{
+    QFile file(QStringLiteral("/proc/self/sessionid"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString id = QString::fromLatin1(file.readAll()).trimmed();
+    return id == QLatin1String("4294967295") ? QString() : id;
+}
+
 } // namespace
+
+QString SingleInstance::handOverKey(const QString& platformName, const QProcessEnvironment& environment)
+{
+    QString display = platformName;
+    if (platformName.startsWith(QLatin1String("wayland")))
+        display = QStringLiteral("wayland ") + waylandSocket(environment);
+    else if (platformName == QLatin1String("xcb"))
+        display = QStringLiteral("x11 ") + xDisplayWithoutScreen(environment.value(QStringLiteral("DISPLAY")));
+    QString session = environment.value(QStringLiteral("XDG_SESSION_ID"));
+    if (session.isEmpty())
+        session = kernelLoginSession();
+    return display + QStringLiteral(" session ") + session;
+}
+
+QString SingleInstance::socketFileName(const QString& name, const QString& key)
+{
+    const QByteArray digest = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return name + QLatin1Char('-') + QString::fromLatin1(digest) + QStringLiteral(".socket");
+}
 
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent)
@@ -39,10 +98,10 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultSocketPath(const QString& name)
+QString SingleInstance::defaultSocketPath(const QString& name, const QString& key)
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(runtime).filePath(name + QStringLiteral(".socket"));
+    return QDir(runtime).filePath(socketFileName(name, key));
 }
 
 bool SingleInstance::sendToRunningInstance(const QStringList& arguments, int timeoutMs) const

@@ -1,9 +1,11 @@
-// One running instance per user: a later launch's arguments reach the running one; a socket left
-// by a crashed run is replaced; the socket is the user's alone; a stranger's bytes are dropped.
+// One running instance per user, display and login session: a later launch's arguments reach the
+// running one of its own display and session only; a socket left by a crashed run is replaced; the
+// socket is the user's alone; a stranger's bytes are dropped.
 #include "platform/desktop/SingleInstance.h"
 
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,4 +124,61 @@ TEST_F(SingleInstanceTest, BytesThatAreNoMessageAreDropped)
     // The instance still takes launches afterwards.
     EXPECT_TRUE(sendFromAnotherLaunch(path(), {QStringLiteral("/a.mp4")}));
     EXPECT_EQ(received.size(), 1);
+}
+
+namespace {
+
+struct Launcher {
+    const char* platform;
+    std::initializer_list<std::pair<const char*, const char*>> environment;
+    QProcessEnvironment make() const
+    {
+        QProcessEnvironment made;
+        made.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/1000"));
+        for (const auto& [name, value] : environment)
+            made.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+        return made;
+    }
+    QString key() const { return SingleInstance::handOverKey(QString::fromLatin1(platform), make()); }
+};
+
+struct HandOverCase {
+    const char* what;
+    Launcher running;
+    Launcher later;
+    bool handsOver;
+};
+
+const HandOverCase handOverCases[] = {
+    {"the same X display and session", {"xcb", {{"DISPLAY", ":0"}, {"XDG_SESSION_ID", "2"}}},
+     {"xcb", {{"DISPLAY", ":0"}, {"XDG_SESSION_ID", "2"}}}, true},
+    {"the same X display named with its screen", {"xcb", {{"DISPLAY", ":0"}, {"XDG_SESSION_ID", "2"}}},
+     {"xcb", {{"DISPLAY", "unix:0.0"}, {"XDG_SESSION_ID", "2"}}}, true},
+    {"another X display", {"xcb", {{"DISPLAY", ":0"}, {"XDG_SESSION_ID", "2"}}},
+     {"xcb", {{"DISPLAY", ":1"}, {"XDG_SESSION_ID", "2"}}}, false},
+    {"a remote X display", {"xcb", {{"DISPLAY", ":0"}, {"XDG_SESSION_ID", "2"}}},
+     {"xcb", {{"DISPLAY", "localhost:10.0"}, {"XDG_SESSION_ID", "2"}}}, false},
+    {"another login session on the same display", {"xcb", {{"DISPLAY", ":0"}, {"XDG_SESSION_ID", "2"}}},
+     {"xcb", {{"DISPLAY", ":0"}, {"XDG_SESSION_ID", "5"}}}, false},
+    {"the same Wayland display, by name and by path", {"wayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_ID", "2"}}},
+     {"wayland", {{"WAYLAND_DISPLAY", "/run/user/1000/wayland-0"}, {"XDG_SESSION_ID", "2"}}}, true},
+    {"another Wayland display", {"wayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_ID", "2"}}},
+     {"wayland", {{"WAYLAND_DISPLAY", "wayland-1"}, {"XDG_SESSION_ID", "2"}}}, false},
+    {"another login session on the same Wayland display", {"wayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_ID", "2"}}},
+     {"wayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_ID", "3"}}}, false},
+};
+
+} // namespace
+
+TEST_F(SingleInstanceTest, ALaterLaunchHandsOverOnlyWithinItsDisplayAndLoginSession)
+{
+    for (const HandOverCase& c : handOverCases) {
+        SCOPED_TRACE(c.what);
+        SingleInstance running(m_dir.filePath(SingleInstance::socketFileName(QStringLiteral("velmora"), c.running.key())));
+        ASSERT_TRUE(running.listen());
+        QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+        const QString later = m_dir.filePath(SingleInstance::socketFileName(QStringLiteral("velmora"), c.later.key()));
+        EXPECT_EQ(sendFromAnotherLaunch(later, {QStringLiteral("/a.mp4")}), c.handsOver);
+        EXPECT_EQ(received.size(), c.handsOver ? 1 : 0);
+    }
 }

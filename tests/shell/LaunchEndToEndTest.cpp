@@ -1,6 +1,7 @@
 // The built program started as a user starts it: `velmora clip.mp4` opens and plays the clip; a
-// second `velmora other.mp4` hands its path to the window already open and ends; after a crash the
-// next launch replaces the socket left behind and opens a window of its own.
+// second `velmora other.mp4` hands its path to the window already open and ends; one made from
+// another login session opens a window of its own; after a crash the next launch replaces the
+// socket left behind and opens a window of its own.
 //
 // Each launch gets a home and runtime folder of the test's own, so that it neither meets the user's
 // running player nor another test's. Needs the display of the suite (Xvfb); the media-player
@@ -8,6 +9,8 @@
 #include "BusTestSupport.h"
 
 #include "MediaFixture.h"
+
+#include "platform/desktop/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +139,11 @@ protected:
         if (m_environment.contains(QStringLiteral("ASAN_OPTIONS")))
             m_environment.insert(QStringLiteral("ASAN_OPTIONS"),
                                  m_environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        m_socket = QDir(runtime).filePath(QStringLiteral("velmora.socket"));
+        // Launches of one login session (the display is the suite's).
+        m_environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("velmora-test-1"));
+        m_socket = QDir(runtime).filePath(platform::desktop::SingleInstance::socketFileName(
+            QStringLiteral("velmora"),
+            platform::desktop::SingleInstance::handOverKey(QGuiApplication::platformName(), m_environment)));
     }
 
     QString clip(const QString& name, int frameCount, const QColor& colour)
@@ -199,6 +206,21 @@ TEST_F(LaunchEndToEndTest, ASecondLaunchOpensItsFileInTheWindowAlreadyOpen)
         EXPECT_EQ(bustest::property(bus, service, bustest::playerInterface, QStringLiteral("PlaybackStatus")).toString(),
                   QStringLiteral("Playing"));
     }
+
+    // A launch from another login session opens its own window and plays there; the first window
+    // keeps its clip.
+    QProcessEnvironment otherSession = m_environment;
+    otherSession.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("velmora-test-2"));
+    Launch elsewhere(otherSession, m_home.path(), {QStringLiteral("clip.mp4")});
+    EXPECT_TRUE(elsewhere.waitForTickPast(0.5)) << elsewhere.output().toStdString();
+    if (QDBusConnection::sessionBus().isConnected()) {
+        const QDBusConnection bus = bustest::clientConnection();
+        EXPECT_EQ(bustest::metadata(bus, bustest::serviceOfProcess(bus, first.process().processId()))
+                      .value(QStringLiteral("xesam:url")).toString(),
+                  QUrl::fromLocalFile(other).toString());
+    }
+    elsewhere.process().kill();
+    ASSERT_TRUE(elsewhere.finish());
 
     // A crash leaves the socket behind; the next launch replaces it and opens its own window.
     first.process().kill();
