@@ -2,7 +2,8 @@
 // The desktop's own ways to reach a running player besides its window, each sending the dock
 // menu's two commands (play or pause, next video) to the application delegate:
 // - on macOS, the dock menu (the delegate's applicationDockMenu);
-// - elsewhere, the media-player interface of the session bus (media keys, shell applets) and, where
+// - elsewhere, the media-player interface of the session bus (media keys, shell applets), which
+//   also seeks, sets the volume and opens addresses through the window's own commands, and, where
 //   the desktop has a system tray, a tray icon whose menu is the dock menu.
 // One source file per platform, chosen by the build.
 //

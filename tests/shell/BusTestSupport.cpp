@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QTest>
+#include <cstdlib>
 
 namespace bustest {
 
@@ -24,9 +25,21 @@ QDBusMessage send(const QDBusConnection& bus, const QDBusMessage& message)
 
 } // namespace
 
-QDBusMessage call(const QDBusConnection& bus, const QString& service, const QString& interface, const QString& method)
+QDBusMessage call(const QDBusConnection& bus, const QString& service, const QString& interface, const QString& method,
+                  const QVariantList& arguments)
 {
-    return send(bus, QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"), interface, method));
+    QDBusMessage message = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
+    message.setArguments(arguments);
+    return send(bus, message);
+}
+
+QDBusMessage setProperty(const QDBusConnection& bus, const QString& service, const QString& interface,
+                         const QString& name, const QVariant& value)
+{
+    QDBusMessage set = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << interface << name << QVariant::fromValue(QDBusVariant(value));
+    return send(bus, set);
 }
 
 QVariant property(const QDBusConnection& bus, const QString& service, const QString& interface, const QString& name)
@@ -42,7 +55,11 @@ QVariant property(const QDBusConnection& bus, const QString& service, const QStr
 
 QVariantMap metadata(const QDBusConnection& bus, const QString& service)
 {
-    const QVariant value = property(bus, service, playerInterface, QStringLiteral("Metadata"));
+    return toMap(property(bus, service, playerInterface, QStringLiteral("Metadata")));
+}
+
+QVariantMap toMap(const QVariant& value)
+{
     if (value.canConvert<QDBusArgument>())
         return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
     return value.toMap();
@@ -58,6 +75,56 @@ QString serviceOfProcess(const QDBusConnection& bus, qint64 pid)
         if (name.startsWith(QLatin1String("org.mpris.MediaPlayer2.velmora")) && daemon->servicePid(name).value() == uint(pid))
             return name;
     return {};
+}
+
+SignalRecorder::SignalRecorder(const QDBusConnection& bus, const QString& service)
+{
+    const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
+    QDBusConnection connection = bus;
+    m_watching = connection.connect(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)))
+        && connection.connect(service, path, playerInterface, QStringLiteral("Seeked"), this, SLOT(seeked(QDBusMessage)));
+    // A round trip through the bus daemon: the match rules are in force once it answers.
+    bustest::property(bus, service, rootInterface, QStringLiteral("Identity"));
+}
+
+bool SignalRecorder::waitForChange(const QString& name, const std::function<bool(const QVariant&)>& accept, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] {
+        for (const QVariantMap& change : m_changes)
+            if (change.contains(name) && accept(change.value(name)))
+                return true;
+        return false;
+    }, timeoutMs);
+}
+
+bool SignalRecorder::waitForSeeked(qlonglong positionUs, qlonglong toleranceUs, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] {
+        for (qlonglong seek : m_seeks)
+            if (std::llabs(seek - positionUs) <= toleranceUs)
+                return true;
+        return false;
+    }, timeoutMs);
+}
+
+void SignalRecorder::clear()
+{
+    m_changes.clear();
+    m_seeks.clear();
+}
+
+void SignalRecorder::propertiesChanged(const QDBusMessage& message)
+{
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3 && arguments.at(0).toString() == playerInterface)
+        m_changes << toMap(arguments.at(1));
+}
+
+void SignalRecorder::seeked(const QDBusMessage& message)
+{
+    if (!message.arguments().isEmpty())
+        m_seeks << message.arguments().first().toLongLong();
 }
 
 } // namespace bustest
