@@ -40,6 +40,13 @@ const std::array<Kind, 15> rejectedKinds = [] {
     return kinds;
 }();
 
+// The row of the first refused kind the path's extension belongs to; none when it passes.
+std::optional<std::size_t> refusedRow(const QString& path)
+{
+    const QString type = platform::types::preferredTypeForExtension(VideoFilterType::pathExtension(path));
+    return platform::types::firstConformingKind(type, rejectedKinds);
+}
+
 } // namespace
 
 QString VideoFilterType::pathExtension(const QString& path)
@@ -56,12 +63,20 @@ QStringList VideoFilterType::filterURLs(const QStringList& paths)
 {
     QStringList passed;
     for (const QString& path : paths) {
-        const QString type = platform::types::preferredTypeForExtension(pathExtension(path));
-        if (const auto row = platform::types::firstConformingKind(type, rejectedKinds)) {
+        if (const auto row = refusedRow(path)) {
             platform::systemLog(platform::logMedia(), QString::fromUtf8(rejectedFileTypes[*row].logText));
             continue;
         }
         passed.append(path);
     }
+    return passed;
+}
+
+QStringList VideoFilterType::videoExtensions()
+{
+    QStringList passed;
+    for (const QString& extension : platform::types::videoExtensions())
+        if (!refusedRow(QStringLiteral("x.") + extension))
+            passed.append(extension);
     return passed;
 }

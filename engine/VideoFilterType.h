@@ -14,6 +14,10 @@ public:
     // The paths that pass, in their input order; an empty list gives an empty result.
     static QStringList filterURLs(const QStringList& paths);
 
+    // The extensions of the kinds of file the desktop counts as video that the check lets pass
+    // (sorted; no refusal is logged): what the open dialog offers as videos.
+    static QStringList videoExtensions();
+
     // The extension the check looks at: the text after the last dot of the last path component,
     // empty when there is none.
     static QString pathExtension(const QString& path);

@@ -97,6 +97,12 @@ void AppDelegate::showMoxPlayer(QObject*)
     bringMainWindowToFront();
 }
 
+void AppDelegate::toggleFullScreen(QObject*)
+{
+    if (m_mainWindowController)
+        m_mainWindowController->toggleFullScreen();
+}
+
 QUrl AppDelegate::helpAddress()
 {
     // Only a web page: any other kind of address in the setting gives the default.

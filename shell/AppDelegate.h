@@ -66,6 +66,8 @@ public:
     void ForwardTenSeconds(QObject* sender);
     void showMoxPlayer(QObject* sender);
     void moxPlayerHelp(QObject* sender);
+    // Full screen on and off for the main window (the window's own business, as bringing it forward).
+    void toggleFullScreen(QObject* sender);
     // The window's trim, filter and save buttons, for the keyboard (the buttons take no focus).
     void cutVideo(QObject* sender);
     void showFilters(QObject* sender);

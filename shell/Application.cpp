@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QProcessEnvironment>
-#include <QTranslator>
 
 namespace {
 
@@ -48,9 +47,7 @@ int runApplication(int argc, char** argv)
     platform::gpu::configureOpenGLDefaults();
     QApplication app(argc, argv);
     setApplicationNames();
-    // Qt's own texts first, so that the application's translator, installed last, is asked first.
-    const std::unique_ptr<QTranslator> qtTranslator = installQtTranslations();
-    const std::unique_ptr<QTranslator> translator = installTranslations();
+    const InterfaceLanguage language;
     const QStringList arguments = CommandLine::parse(app);
 
     // A second launch on the same display, in the same login session, hands its arguments to the

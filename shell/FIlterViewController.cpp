@@ -8,6 +8,21 @@
 namespace {
 constexpr int firstPanelTag = 10;
 const char* const selectedSuffix = "_selected";
+
+// The normal images' names, in button order. They are the images' captions too, which the build
+// draws in every language from their translations in this class's context.
+const char* const normalNames[] = {
+    QT_TRANSLATE_NOOP("FIlterViewController", "原图"),
+    QT_TRANSLATE_NOOP("FIlterViewController", "伽马线"),
+    QT_TRANSLATE_NOOP("FIlterViewController", "反色"),
+    QT_TRANSLATE_NOOP("FIlterViewController", "褐色怀旧"),
+    QT_TRANSLATE_NOOP("FIlterViewController", "灰度"),
+    //: The caption of the colour histogram's image (the filter "色彩直方图").
+    QT_TRANSLATE_NOOP("FIlterViewController", "色彩"),
+    QT_TRANSLATE_NOOP("FIlterViewController", "RGB"),
+    QT_TRANSLATE_NOOP("FIlterViewController", "单色"),
+    QT_TRANSLATE_NOOP("FIlterViewController", "漫画反色"),
+};
 }
 
 FIlterViewController::FIlterViewController(QObject* parent)
@@ -32,9 +47,10 @@ FIlterViewController::~FIlterViewController()
 
 QStringList FIlterViewController::normalImageNames()
 {
-    return {QStringLiteral("原图"), QStringLiteral("伽马线"), QStringLiteral("反色"),
-            QStringLiteral("褐色怀旧"), QStringLiteral("灰度"), QStringLiteral("色彩"),
-            QStringLiteral("RGB"), QStringLiteral("单色"), QStringLiteral("漫画反色")};
+    QStringList names;
+    for (const char* name : normalNames)
+        names << QString::fromUtf8(name);
+    return names;
 }
 
 QStringList FIlterViewController::imgNames()

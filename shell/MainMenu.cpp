@@ -69,6 +69,8 @@ QMenuBar* install(QWidget* window, AppDelegate& delegate)
                &AppDelegate::setSkin);
     addCommand(view, QCoreApplication::translate("MainMenu", "播放列表(&L)"), QKeySequence(Qt::CTRL | Qt::Key_L), "showRightViewAction", delegate,
                &AppDelegate::showRightView);
+    addCommand(view, QCoreApplication::translate("MainMenu", "全屏(&F)"), QKeySequence(Qt::Key_F11), "toggleFullScreenAction", delegate,
+               &AppDelegate::toggleFullScreen);
     view->addSeparator();
     addCommand(view, QCoreApplication::translate("MainMenu", "播放器窗口(&W)"), QKeySequence(), "showMoxPlayerAction", delegate,
                &AppDelegate::showMoxPlayer);

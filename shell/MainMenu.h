@@ -1,8 +1,9 @@
 #pragma once
 // The main menu: File (open, delete all records, quit), Playback (play or pause, next video, ten
-// seconds back and forward, sound down and up), View (skin, playlist, the player window) and Help.
-// Every item sends its command to the application delegate, with the key equivalents users of
-// desktop players expect (Ctrl+O, Space, N, Left, Right, Down, Up, Ctrl+K, Ctrl+L, F1). Its texts are translated
+// seconds back and forward, sound down and up), View (skin, playlist, full screen, the player
+// window) and Help. Every item sends its command to the application delegate, with the key
+// equivalents users of desktop players expect (Ctrl+O, Space, N, Left, Right, Down, Up, Ctrl+K,
+// Ctrl+L, F11, F1). Its texts are translated
 // in the context "MainMenu".
 //
 // The menu bar is placed at the top of the window (where the desktop has a global menu bar, Qt

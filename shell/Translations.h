@@ -9,6 +9,11 @@
 // A text without an entry shows as its source text. scripts/translations.sh lists the texts of
 // the tree into the .ts files and checks that each has its translation.
 //
+// A session speaks one language (InterfaceLanguage): the one the application's translations offer
+// for the user's locale, else the source texts' (Chinese, under C or POSIX too); Qt's own texts and
+// the images with captions (":/images", a language's own images chosen by the default locale)
+// follow it.
+//
 // Threads: install on the main thread, before the first window is made.
 
 #include <QLocale>
@@ -16,6 +21,30 @@
 #include <memory>
 
 class QTranslator;
+
+// The language the source texts are written in.
+QLocale sourceLanguage();
+
+// The language of the session, installed for as long as it lives: the application's translator
+// for locale when there is one, Qt's own translator for the language chosen, and as the default
+// locale locale itself where it speaks that language, the language chosen where it does not (the
+// earlier default comes back at the end).
+class InterfaceLanguage {
+public:
+    explicit InterfaceLanguage(const QLocale& locale = QLocale::system());
+    ~InterfaceLanguage();
+    InterfaceLanguage(const InterfaceLanguage&) = delete;
+    InterfaceLanguage& operator=(const InterfaceLanguage&) = delete;
+
+    // The language chosen: the translation's, or the source texts'.
+    QLocale language() const { return m_language; }
+
+private:
+    QLocale m_previousDefault;
+    QLocale m_language;
+    std::unique_ptr<QTranslator> m_qtTranslator;
+    std::unique_ptr<QTranslator> m_translator;
+};
 
 // Installs the application's translator for locale; null when no translation exists for it.
 // Uninstalled when the translator is destroyed.

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -29,6 +30,13 @@ WindowController::WindowController(std::unique_ptr<ViewController> contentViewCo
     layout->setSpacing(0);
     if (m_contentViewController)
         layout->addWidget(m_contentViewController->view());
+    m_leaveFullScreen = new QShortcut(QKeySequence(Qt::Key_Escape), m_window.get());
+    m_leaveFullScreen->setObjectName(QStringLiteral("leaveFullScreenShortcut"));
+    m_leaveFullScreen->setEnabled(false);
+    connect(m_leaveFullScreen, &QShortcut::activated, this, [this] {
+        if (m_window->isFullScreen())
+            toggleFullScreen();
+    });
 }
 
 WindowController::~WindowController()
@@ -76,6 +84,30 @@ void WindowController::showWindow()
     m_window->activateWindow();
 }
 
+void WindowController::toggleFullScreen()
+{
+    m_window->setWindowState(m_window->windowState() ^ Qt::WindowFullScreen);
+}
+
+void WindowController::windowStateChanged(Qt::WindowStates oldState)
+{
+    const bool wasFullScreen = oldState & Qt::WindowFullScreen;
+    const bool isFullScreen = m_window->windowState() & Qt::WindowFullScreen;
+    if (wasFullScreen == isFullScreen)
+        return;
+    m_leaveFullScreen->setEnabled(isFullScreen);
+    if (isFullScreen)
+        windowDidEnterFullScreen(m_window.get());
+    // The content controller collapses its control bar a while after entering and brings it back
+    // on leaving, whoever changed the window's state: the command, or the window system's own.
+    if (!m_contentViewController)
+        return;
+    if (isFullScreen)
+        m_contentViewController->willEnterFull(m_window.get());
+    else
+        m_contentViewController->willExitFull(m_window.get());
+}
+
 QObject* WindowController::windowDelegate(const QWidget* window)
 {
     return window ? window->property(delegateProperty).value<QObject*>() : nullptr;
@@ -85,10 +117,7 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window.get() && event->type() == QEvent::Close)
         windowWillClose(m_window.get());
-    if (watched == m_window.get() && event->type() == QEvent::WindowStateChange) {
-        auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if (m_window->isFullScreen() && !(change->oldState() & Qt::WindowFullScreen))
-            windowDidEnterFullScreen(m_window.get());
-    }
+    if (watched == m_window.get() && event->type() == QEvent::WindowStateChange)
+        windowStateChanged(static_cast<QWindowStateChangeEvent*>(event)->oldState());
     return QObject::eventFilter(watched, event);
 }

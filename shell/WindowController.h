@@ -7,6 +7,9 @@
 // becomes the window's delegate. Where the window system composites when it is made, the window is
 // translucent, so that the skin's material can show the desktop behind it.
 //
+// Full screen: however the window enters it or leaves it (the command, the window system's own
+// means), the content controller is told (willEnterFull / willExitFull), and Escape leaves it.
+//
 // Ownership: the window and the content controller live as long as this controller; the content
 // controller goes first (it stops the preview before the window's widgets go). Main thread only.
 
@@ -15,6 +18,7 @@
 #include <QWidget>
 #include <memory>
 
+class QShortcut;
 class ViewController;
 
 class WindowController : public QObject {
@@ -35,6 +39,9 @@ public:
 
     void showWindow();
 
+    // Puts the window in full screen, or takes it out of it; maximised before, maximised after.
+    void toggleFullScreen();
+
     // The object the window reports to (its delegate), as recorded on the window.
     static QObject* windowDelegate(const QWidget* window);
 
@@ -42,6 +49,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void windowStateChanged(Qt::WindowStates oldState);
+
     std::unique_ptr<QWidget> m_window;
+    // Escape, while the window is in full screen only: elsewhere the key is the focused widget's.
+    QPointer<QShortcut> m_leaveFullScreen;
     std::unique_ptr<ViewController> m_contentViewController;
 };

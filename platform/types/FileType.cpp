@@ -1,6 +1,7 @@
 #include "platform/types/FileType.h"
 
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <deque>
@@ -129,6 +130,22 @@ bool conformsTo(const QString& mimeType, Kind kind)
 {
     const Kind one[] = {kind};
     return firstConformingKind(mimeType, one).has_value();
+}
+
+QStringList videoExtensions()
+{
+    static const QRegularExpression plain(QStringLiteral("^\\*\\.([A-Za-z0-9]+)$"));
+    QSet<QString> extensions;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+        if (type.genericIconName() != QLatin1String("video-x-generic"))
+            continue;
+        for (const QString& pattern : type.globPatterns())
+            if (const QRegularExpressionMatch match = plain.match(pattern); match.hasMatch())
+                extensions.insert(match.captured(1).toLower());
+    }
+    QStringList sorted(extensions.begin(), extensions.end());
+    sorted.sort();
+    return sorted;
 }
 
 } // namespace platform::types

@@ -15,6 +15,7 @@
 // Stateless apart from Qt's own database cache; callable from any thread.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <span>
 
@@ -49,5 +50,10 @@ std::optional<std::size_t> firstConformingKind(const QString& mimeType, std::spa
 
 // Convenience: conformance of a type to one kind, itself or through its ancestors.
 bool conformsTo(const QString& mimeType, Kind kind);
+
+// The file-name extensions (without the dot, lower case, sorted, each once) of every type that the
+// database counts as video: the types whose generic icon is the video one, which are every video/*
+// and containers filed elsewhere (RealMedia, Matroska, Ogg). Only plain "*.ext" patterns count.
+QStringList videoExtensions();
 
 } // namespace platform::types

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QLocale>
 
 namespace platform::ui {
 
@@ -9,12 +10,24 @@ namespace {
 constexpr const char* imageNameProperty = "velmoraImageName";
 }
 
+QString imagePathNamed(const QString& name)
+{
+    if (name.isEmpty())
+        return QString();
+    const QLocale locale;
+    for (const QString& language : {locale.name(), QLocale::languageToCode(locale.language())}) {
+        const QString path = QStringLiteral(":/images/%1/%2.png").arg(language, name);
+        if (QFile::exists(path))
+            return path;
+    }
+    const QString path = QStringLiteral(":/images/%1.png").arg(name);
+    return QFile::exists(path) ? path : QString();
+}
+
 QIcon imageNamed(const QString& name)
 {
-    const QString path = QStringLiteral(":/images/%1.png").arg(name);
-    if (name.isEmpty() || !QFile::exists(path))
-        return QIcon();
-    return QIcon(path);
+    const QString path = imagePathNamed(name);
+    return path.isEmpty() ? QIcon() : QIcon(path);
 }
 
 void setButtonImage(QAbstractButton* button, const QString& name)

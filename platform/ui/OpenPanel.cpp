@@ -1,5 +1,7 @@
 #include "platform/ui/OpenPanel.h"
 
+#include "platform/ui/FileDialogCompletion.h"
+
 #include <QFileDialog>
 
 namespace platform::ui {
@@ -10,7 +12,10 @@ OpenPanel::OpenPanel()
     m_dialog->setObjectName(QStringLiteral("openPanel"));
     m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
     m_dialog->setOption(QFileDialog::ReadOnly, true);
+    // The extensions of a kind can be many: the list of kinds shows their titles only.
+    m_dialog->setOption(QFileDialog::HideNameFilterDetails, true);
     applyFileMode();
+    hideCompletionWhenClosed(m_dialog.get());
 }
 
 OpenPanel::~OpenPanel() = default;
@@ -36,6 +41,32 @@ void OpenPanel::setCanChooseDirectories(bool can)
 void OpenPanel::setCanCreateDirectories(bool can)
 {
     m_dialog->setOption(QFileDialog::ReadOnly, !can);
+}
+
+void OpenPanel::setDirectoryURL(const QUrl& folder)
+{
+    m_dialog->setDirectoryUrl(folder);
+}
+
+QUrl OpenPanel::directoryURL() const
+{
+    return m_dialog->directoryUrl();
+}
+
+void OpenPanel::setFileTypeFilters(const QList<FileTypeFilter>& filters)
+{
+    QStringList nameFilters;
+    for (const FileTypeFilter& filter : filters) {
+        QStringList patterns;
+        for (const QString& extension : filter.extensions)
+            patterns << QStringLiteral("*.") + extension;
+        if (patterns.isEmpty())
+            patterns << QStringLiteral("*");
+        nameFilters << QStringLiteral("%1 (%2)").arg(filter.title, patterns.join(QLatin1Char(' ')));
+    }
+    m_dialog->setNameFilters(nameFilters);
+    if (!nameFilters.isEmpty())
+        m_dialog->selectNameFilter(nameFilters.first());
 }
 
 void OpenPanel::applyFileMode()

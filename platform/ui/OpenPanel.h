@@ -2,10 +2,12 @@
 // The open dialog, run modally for the whole application, so no window takes input while it is
 // open. The desktop's own dialog where the platform theme or the desktop portal offers one; Qt's
 // own where none does or where the application asks for Qt's (Qt::AA_DontUseNativeDialogs, as the
-// tests do).
+// tests do). Nothing of it stays on screen once it has closed (its name field's completion list
+// included).
 // Main thread only.
 
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 
@@ -26,6 +28,19 @@ public:
     void setCanChooseFiles(bool can);
     void setCanChooseDirectories(bool can);
     void setCanCreateDirectories(bool can);
+
+    // The folder the dialog shows when it opens.
+    void setDirectoryURL(const QUrl& folder);
+    QUrl directoryURL() const;
+
+    // A kind of file the user can show alone: its title and its extensions (without the dot); no
+    // extensions means every file.
+    struct FileTypeFilter {
+        QString title;
+        QStringList extensions;
+    };
+    // The kinds offered, in order; the first is in force when the dialog opens. None: every file.
+    void setFileTypeFilters(const QList<FileTypeFilter>& filters);
 
     // Runs the dialog in its own event loop until the user closes it; 1 for OK, 0 otherwise.
     int runModal();

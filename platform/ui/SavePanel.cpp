@@ -1,5 +1,7 @@
 #include "platform/ui/SavePanel.h"
 
+#include "platform/ui/FileDialogCompletion.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -11,6 +13,7 @@ SavePanel::SavePanel()
     m_dialog->setObjectName(QStringLiteral("savePanel"));
     m_dialog->setAcceptMode(QFileDialog::AcceptSave);
     m_dialog->setFileMode(QFileDialog::AnyFile);
+    hideCompletionWhenClosed(m_dialog);
 }
 
 SavePanel::~SavePanel()
@@ -38,6 +41,16 @@ void SavePanel::setAllowedFileTypes(const QStringList& types)
     m_dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
     m_dialog->setDefaultSuffix(types.value(0));
     applyName();
+}
+
+void SavePanel::setDirectoryURL(const QUrl& folder)
+{
+    m_dialog->setDirectoryUrl(folder);
+}
+
+QUrl SavePanel::directoryURL() const
+{
+    return m_dialog->directoryUrl();
 }
 
 void SavePanel::setCanCreateDirectories(bool can)

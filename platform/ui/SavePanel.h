@@ -5,6 +5,8 @@
 // application asks for Qt's (Qt::AA_DontUseNativeDialogs, as the tests do).
 //
 // The chosen path carries the allowed file type: a name typed without it gets it appended.
+// Nothing of the dialog stays on screen once it has closed (its name field's completion list
+// included).
 //
 // Ownership: the dialog is a child of the window it is begun on (so it goes with that window) and
 // is deleted with the panel. Main thread only.
@@ -37,6 +39,9 @@ public:
     void setCanCreateDirectories(bool can);
     // The name field shows the name without its extension.
     void setExtensionHidden(bool hidden) { m_extensionHidden = hidden; }
+    // The folder the dialog shows when it opens.
+    void setDirectoryURL(const QUrl& folder);
+    QUrl directoryURL() const;
 
     // Shows the panel as a sheet on window's top-level window and returns at once. completion
     // runs on the main thread with OK or Cancel when the panel closes.

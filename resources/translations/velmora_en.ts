@@ -68,6 +68,46 @@
     </message>
 </context>
 <context>
+    <name>FIlterViewController</name>
+    <message>
+        <source>原图</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>伽马线</source>
+        <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>反色</source>
+        <translation>Invert</translation>
+    </message>
+    <message>
+        <source>褐色怀旧</source>
+        <translation>Sepia</translation>
+    </message>
+    <message>
+        <source>灰度</source>
+        <translation>Greyscale</translation>
+    </message>
+    <message>
+        <source>色彩</source>
+        <extracomment>The caption of the colour histogram&apos;s image (the filter &quot;色彩直方图&quot;).</extracomment>
+        <translation>Histogram</translation>
+    </message>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>单色</source>
+        <translation>Monochrome</translation>
+    </message>
+    <message>
+        <source>漫画反色</source>
+        <translation>Comic invert</translation>
+    </message>
+</context>
+<context>
     <name>FilterCatalogue</name>
     <message>
         <source>原图</source>
@@ -273,6 +313,10 @@
         <source>滤镜(&amp;F)…</source>
         <translation>&amp;Filters…</translation>
     </message>
+    <message>
+        <source>全屏(&amp;F)</source>
+        <translation>&amp;Full Screen</translation>
+    </message>
 </context>
 <context>
     <name>ViewController</name>
@@ -425,6 +469,14 @@
     <message>
         <source>程序内部出错,无法完成导出</source>
         <translation>An internal error of the program stopped the export</translation>
+    </message>
+    <message>
+        <source>视频</source>
+        <translation>Videos</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>All Files</translation>
     </message>
 </context>
 </TS>

@@ -68,6 +68,46 @@
     </message>
 </context>
 <context>
+    <name>FIlterViewController</name>
+    <message>
+        <source>原图</source>
+        <translation>原图</translation>
+    </message>
+    <message>
+        <source>伽马线</source>
+        <translation>伽马线</translation>
+    </message>
+    <message>
+        <source>反色</source>
+        <translation>反色</translation>
+    </message>
+    <message>
+        <source>褐色怀旧</source>
+        <translation>褐色怀旧</translation>
+    </message>
+    <message>
+        <source>灰度</source>
+        <translation>灰度</translation>
+    </message>
+    <message>
+        <source>色彩</source>
+        <extracomment>The caption of the colour histogram&apos;s image (the filter &quot;色彩直方图&quot;).</extracomment>
+        <translation>色彩</translation>
+    </message>
+    <message>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <source>单色</source>
+        <translation>单色</translation>
+    </message>
+    <message>
+        <source>漫画反色</source>
+        <translation>漫画反色</translation>
+    </message>
+</context>
+<context>
     <name>FilterCatalogue</name>
     <message>
         <source>原图</source>
@@ -273,6 +313,10 @@
         <source>滤镜(&amp;F)…</source>
         <translation>滤镜(&amp;F)…</translation>
     </message>
+    <message>
+        <source>全屏(&amp;F)</source>
+        <translation>全屏(&amp;F)</translation>
+    </message>
 </context>
 <context>
     <name>ViewController</name>
@@ -425,6 +469,14 @@
     <message>
         <source>程序内部出错,无法完成导出</source>
         <translation>程序内部出错,无法完成导出</translation>
+    </message>
+    <message>
+        <source>视频</source>
+        <translation>视频</translation>
+    </message>
+    <message>
+        <source>所有文件</source>
+        <translation>所有文件</translation>
     </message>
 </context>
 </TS>

@@ -4,7 +4,10 @@
 // check mark. Run at build time (offscreen, but it needs an OpenGL 3.3 context).
 //
 //   velmora-filter-images <output folder> <name of entry 0> ... <name of entry 8>
-// writes <name>.png and <name>_selected.png for each; exits non-zero when any is missing.
+//                         [<language> <translation .qm>]...
+// writes <name>.png and <name>_selected.png for each, captioned with the name itself (the source
+// text), and the same under <output folder>/<language>/ for each translation, captioned with the
+// name's translation in the context "FIlterViewController"; exits non-zero when any is missing.
 
 #include "engine/FilterCatalogue.h"
 #include "platform/gpu/FrameCapture.h"
@@ -13,19 +16,25 @@
 #include "platform/gpu/ProcessingQueue.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTranslator>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 // Drawn at twice the button's icon size, so the images stay sharp on dense screens.
 constexpr int pictureSide = 112;
 constexpr int captionHeight = 32;
+constexpr int captionMargin = 6;
+constexpr int captionPixels = 20;
+constexpr int smallestCaptionPixels = 12;
 const QColor selectionColour(255, 149, 0);
 
 // A landscape with the colours the filters tell apart: a blue-to-orange sky, a yellow sun, violet
@@ -109,9 +118,15 @@ QImage compose(const QImage& filtered, const QString& caption, bool selected)
     const QRect strip(0, pictureSide, pictureSide, captionHeight);
     p.fillRect(strip, selected ? selectionColour : QColor(58, 58, 60));
 
+    // A caption longer than the strip (the words of some languages are) gets a smaller type,
+    // never cut off.
     QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(20);
     font.setBold(selected);
+    for (int pixels = captionPixels; pixels >= smallestCaptionPixels; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= pictureSide - 2 * captionMargin)
+            break;
+    }
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(strip, Qt::AlignCenter, caption);
@@ -132,6 +147,27 @@ QImage compose(const QImage& filtered, const QString& caption, bool selected)
     return image;
 }
 
+// Writes the normal and selected images of the nine entries into folder, captions from caption.
+bool writeImages(const QDir& folder, const QStringList& names, const std::vector<QImage>& filtered,
+                 const std::function<QString(const QString&)>& caption)
+{
+    if (!QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "velmora-filter-images: cannot make %s\n", qPrintable(folder.path()));
+        return false;
+    }
+    for (size_t index = 0; index < filtered.size(); ++index) {
+        const QString& name = names[qsizetype(index)];
+        for (const bool selected : {false, true}) {
+            const QString path = folder.filePath(name + (selected ? QStringLiteral("_selected") : QString()) + ".png");
+            if (!compose(filtered[index], caption(name), selected).save(path, "PNG")) {
+                std::fprintf(stderr, "velmora-filter-images: cannot write %s\n", qPrintable(path));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,15 +175,12 @@ int main(int argc, char** argv)
     platform::gpu::configureOpenGLDefaults();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 11) {
-        std::fprintf(stderr, "usage: velmora-filter-images <output folder> <nine image names>\n");
+    if (args.size() < 11 || (args.size() - 11) % 2 != 0) {
+        std::fprintf(stderr, "usage: velmora-filter-images <output folder> <nine image names> [<language> <translation .qm>]...\n");
         return 2;
     }
     const QDir out(args[1]);
-    if (!QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "velmora-filter-images: cannot make %s\n", qPrintable(out.path()));
-        return 1;
-    }
+    const QStringList names = args.mid(2, 9);
 
     platform::gpu::ProcessingQueue queue(QStringLiteral("Filter images"));
     if (!queue.hasContext()) {
@@ -156,21 +189,31 @@ int main(int argc, char** argv)
     }
     const QImage picture = drawPicture();
     const std::vector<FilterCatalogueEntry> catalogue = FilterCatalogue::getGPUFilterArray(queue);
+    std::vector<QImage> filtered;
     for (int index = 0; index < 9; ++index) {
         const auto stage = FilterCatalogue::stageOf(catalogue[size_t(index)]);
-        const QImage filtered = stage ? throughStage(queue, *stage, picture) : picture;
-        const QString name = args[2 + index];
-        if (filtered.isNull()) {
+        filtered.push_back(stage ? throughStage(queue, *stage, picture) : picture);
+        if (filtered.back().isNull()) {
             std::fprintf(stderr, "velmora-filter-images: entry %d gave no picture\n", index);
             return 1;
         }
-        for (const bool selected : {false, true}) {
-            const QString path = out.filePath(name + (selected ? QStringLiteral("_selected") : QString()) + ".png");
-            if (!compose(filtered, name, selected).save(path, "PNG")) {
-                std::fprintf(stderr, "velmora-filter-images: cannot write %s\n", qPrintable(path));
-                return 1;
-            }
+    }
+
+    if (!writeImages(out, names, filtered, [](const QString& name) { return name; }))
+        return 1;
+    for (qsizetype i = 11; i + 1 < args.size(); i += 2) {
+        const QString& language = args[i];
+        QTranslator translator;
+        if (!translator.load(args[i + 1])) {
+            std::fprintf(stderr, "velmora-filter-images: cannot read the translation %s\n", qPrintable(args[i + 1]));
+            return 1;
         }
+        const auto caption = [&translator](const QString& name) {
+            const QString translated = translator.translate("FIlterViewController", name.toUtf8().constData());
+            return translated.isEmpty() ? name : translated;
+        };
+        if (!writeImages(QDir(out.filePath(language)), names, filtered, caption))
+            return 1;
     }
     return 0;
 }

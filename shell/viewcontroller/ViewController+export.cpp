@@ -144,10 +144,12 @@ void ViewController::outputVideo(QObject*)
     m_panel->setAllowedFileTypes({QStringLiteral("mp4")});
     m_panel->setCanCreateDirectories(true);
     m_panel->setExtensionHidden(true);
+    m_panel->setDirectoryURL(m_dialogFolders.saveDialogFolder());
     platform::ui::SavePanel* panel = m_panel.get();
     panel->beginSheetModalForWindow(m_view, [this, panel](int result) {
         systemLog(platform::logExport(), QString::asprintf("result = %ld", long(result)));
         if (result == platform::ui::SavePanel::OK) {
+            m_dialogFolders.exportChosen(panel->URL().toLocalFile());
             saveVideoToPath(panel->URL().toLocalFile());
             return;
         }

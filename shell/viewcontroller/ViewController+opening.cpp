@@ -50,10 +50,16 @@ void ViewController::openFile(QObject*)
     openPanel()->setAllowsMultipleSelection(true);
     openPanel()->setCanChooseFiles(true);
     openPanel()->setCanCreateDirectories(true);
+    openPanel()->setDirectoryURL(m_dialogFolders.openDialogFolder());
+    // Videos first, as the type check would take them; every file is one choice away, for the
+    // videos whose names say nothing.
+    openPanel()->setFileTypeFilters({{tr("视频"), VideoFilterType::videoExtensions()}, {tr("所有文件"), {}}});
     const int result = openPanel()->runModal();
     if (result != platform::ui::OpenPanel::OK)
         return;
     const QUrl url = openPanel()->URL();
+    if (url.isLocalFile())
+        m_dialogFolders.videoChosen(url.toLocalFile());
     if (!url.isEmpty())
         lsViewGetFileURL(url);
 }

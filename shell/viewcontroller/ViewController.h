@@ -24,6 +24,7 @@
 #include "platform/media/PlayerItem.h"
 #include "shell/ColorPanelViewController.h"
 #include "shell/CutVideoController.h"
+#include "shell/DialogFolders.h"
 #include "shell/FIlterViewController.h"
 #include "shell/LSAltertView.h"
 #include "shell/LSPlayListItem.h"
@@ -387,4 +388,6 @@ private:
     std::unique_ptr<platform::ui::Timer> m_fullScreenHideTimer;
     int m_statusObservations = 0;
     platform::ui::ClickCounter m_clickCounter;
+    // Where the open and save dialogs start, for this session.
+    DialogFolders m_dialogFolders;
 };

@@ -18,6 +18,8 @@ void DialogDriver::closeNewDialog()
         return;
     m_last = dialog;
     ++opened;
+    if (look)
+        look(*dialog);
     if (m_files.isEmpty()) {
         dialog->reject();
         return;

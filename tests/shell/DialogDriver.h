@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 class DialogDriver : public QObject {
 public:
@@ -15,6 +16,8 @@ public:
 
     // How many open dialogs have shown up so far.
     int opened = 0;
+    // Called with each new dialog as it shows up, before the driver closes it.
+    std::function<void(QFileDialog&)> look;
 
 private:
     void closeNewDialog();
