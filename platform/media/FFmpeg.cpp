@@ -1,5 +1,7 @@
 #include "platform/media/FFmpeg.h"
 
+#include "platform/types/FileKind.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
@@ -30,6 +32,26 @@ QByteArray avOpenName(const QUrl& url)
 }
 
 namespace {
+
+// What a local path names when it is no regular file ("a named pipe"); empty for a regular file
+// and for a missing one, whose error FFmpeg tells in its own words.
+QString notARegularFile(const QString& path)
+{
+    switch (types::fileKindAt(path)) {
+    case types::FileKind::Missing:
+    case types::FileKind::Regular:
+        return {};
+    case types::FileKind::Folder:
+        return QStringLiteral("a folder");
+    case types::FileKind::Pipe:
+        return QStringLiteral("a named pipe");
+    case types::FileKind::Socket:
+        return QStringLiteral("a socket");
+    case types::FileKind::Device:
+        return QStringLiteral("a device");
+    }
+    return {};
+}
 
 int abortRequested(void* flag)
 {
@@ -72,6 +94,13 @@ InputFormatPtr openInput(const QUrl& url, QString* errorText, const std::atomic<
         if (errorText)
             *errorText = QStringLiteral("empty address");
         return {};
+    }
+    if (url.isLocalFile() || url.scheme().isEmpty()) {
+        if (const QString kind = notARegularFile(QString::fromUtf8(name)); !kind.isEmpty()) {
+            if (errorText)
+                *errorText = QStringLiteral("not a regular file but %1").arg(kind);
+            return {};
+        }
     }
     return openInputFrom(name.constData(), nullptr, errorText, abort, probe);
 }

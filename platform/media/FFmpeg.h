@@ -103,6 +103,8 @@ enum class StreamProbe { Always, WhenHeaderIsIncomplete };
 // Opens an input and reads its stream information. On failure returns null and, when given,
 // stores the error text. When abort is given, every blocking read of the input (opening a web
 // address included) gives up as soon as it reads true; the flag must outlive the input.
+// A local path that names no regular file (a folder, a named pipe, a socket, a device) is refused
+// before it is opened: opening a named pipe would wait for a writer, which no abort flag ends.
 InputFormatPtr openInput(const QUrl& url, QString* errorText = nullptr,
                          const std::atomic<bool>* abort = nullptr,
                          StreamProbe probe = StreamProbe::Always);

@@ -478,5 +478,21 @@
         <source>所有文件</source>
         <translation>All Files</translation>
     </message>
+    <message>
+        <source>这是一个文件夹,不是视频文件</source>
+        <translation>This is a folder, not a video file</translation>
+    </message>
+    <message>
+        <source>这是一个命名管道(FIFO),不是视频文件</source>
+        <translation>This is a named pipe (FIFO), not a video file</translation>
+    </message>
+    <message>
+        <source>这是一个套接字,不是视频文件</source>
+        <translation>This is a socket, not a video file</translation>
+    </message>
+    <message>
+        <source>这是一个设备,不是视频文件</source>
+        <translation>This is a device, not a video file</translation>
+    </message>
 </context>
 </TS>

@@ -478,5 +478,21 @@
         <source>所有文件</source>
         <translation>所有文件</translation>
     </message>
+    <message>
+        <source>这是一个文件夹,不是视频文件</source>
+        <translation>这是一个文件夹,不是视频文件</translation>
+    </message>
+    <message>
+        <source>这是一个命名管道(FIFO),不是视频文件</source>
+        <translation>这是一个命名管道(FIFO),不是视频文件</translation>
+    </message>
+    <message>
+        <source>这是一个套接字,不是视频文件</source>
+        <translation>这是一个套接字,不是视频文件</translation>
+    </message>
+    <message>
+        <source>这是一个设备,不是视频文件</source>
+        <translation>这是一个设备,不是视频文件</translation>
+    </message>
 </context>
 </TS>

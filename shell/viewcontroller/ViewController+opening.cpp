@@ -4,7 +4,10 @@
 #include "engine/VideoFilterType.h"
 #include "platform/gpu/PlayerItemMovieSource.h"
 #include "platform/gpu/PreviewView.h"
+#include "platform/log/Log.h"
 #include "platform/media/Player.h"
+#include "platform/types/FileKind.h"
+#include "platform/ui/AlertSheet.h"
 #include "platform/ui/OpenPanel.h"
 
 void ViewController::lsViewGetFileURL(const QUrl& url)
@@ -18,6 +21,13 @@ void ViewController::lsViewGetFileURL(const QUrl& url)
     // under the overlay, heard but hidden, and its picture would be the export's when it ends.
     if (refuseWhileExporting())
         return;
+    // Told at once, before any reader opens it: opening a named pipe waits for a writer that may
+    // never come, and the window with it. The current video plays on.
+    if (const QString reason = notAFileReason(url); !reason.isEmpty()) {
+        platform::systemLog(platform::logPlayback(), QStringLiteral("Cannot play %1: not a regular file").arg(url.toString()));
+        platform::ui::showAlertSheet(m_view, tr("无法播放该视频") + QLatin1Char('\n') + reason, tr("提示"));
+        return;
+    }
     setCurrentURL(url);
     setHasDraggedFiles(true);
     if (m_fileMovie) {
@@ -34,6 +44,27 @@ void ViewController::lsViewGetFileURL(const QUrl& url)
     }
     setPlayer(nullptr);
     setupPlayerWithContentOfFile(url);
+}
+
+QString ViewController::notAFileReason(const QUrl& url) const
+{
+    if (!url.isLocalFile())
+        return {};
+    using platform::types::FileKind;
+    switch (platform::types::fileKindAt(url.toLocalFile())) {
+    case FileKind::Missing:   // told by the player, which finds it missing
+    case FileKind::Regular:
+        return {};
+    case FileKind::Folder:
+        return tr("这是一个文件夹,不是视频文件");
+    case FileKind::Pipe:
+        return tr("这是一个命名管道(FIFO),不是视频文件");
+    case FileKind::Socket:
+        return tr("这是一个套接字,不是视频文件");
+    case FileKind::Device:
+        return tr("这是一个设备,不是视频文件");
+    }
+    return {};
 }
 
 bool ViewController::filterFileURL(const QUrl& url) const

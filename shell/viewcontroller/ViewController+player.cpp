@@ -5,7 +5,6 @@
 #include "engine/Tools.h"
 #include "platform/gpu/PlayerItemMovieSource.h"
 #include "platform/gpu/PreviewView.h"
-#include "platform/media/Asset.h"
 #include "platform/media/FreedMemory.h"
 #include "platform/media/Player.h"
 #include "platform/ui/AlertSheet.h"
@@ -81,12 +80,11 @@ void ViewController::setupPlayerWithContentOfFile(const QUrl& url)
     setIsPlaying(true);
     m_player->play();
 
-    const platform::media::Asset asset(url);
-    setDurationTime(asset.duration().seconds());
-    progressIndicator()->setMaxValue(durationTime());
-    progressIndicator()->setMinValue(0);
+    // The duration comes with the item's report that it is ready: reading it here would open the
+    // address on this thread, and a slow network share or a web address that never answers would
+    // hold the window until it did.
+    showDuration(MediaTime::invalid());
     setCurrentURL(url);
-    totalTime()->setText(durationTime() > 0 ? convertToTime(durationTime()) : QStringLiteral("00:00"));
     setLoadingTipView(nullptr);
     setupLeftSplitView();
     if (QWidget* window = m_view->window(); window && window->isVisible()) {
@@ -124,6 +122,8 @@ void ViewController::observeValueForKeyPathOfObjectChangeContext(const QString& 
     if (keyPath != QLatin1String("status"))
         return;
     if (newStatus == PlayerItem::Status::ReadyToPlay) {
+        if (item && m_player && m_player->currentItem().get() == item)
+            showDuration(item->duration());
         initTimer();
         return;
     }
@@ -135,6 +135,14 @@ void ViewController::observeValueForKeyPathOfObjectChangeContext(const QString& 
         platform::systemLog(platform::logPlayback(), QStringLiteral("Cannot play %1: %2").arg(item->url().toString(), item->errorText()));
         platform::ui::showAlertSheet(m_view, text, tr("提示"));
     }
+}
+
+void ViewController::showDuration(const MediaTime& duration)
+{
+    setDurationTime(duration.seconds());
+    progressIndicator()->setMaxValue(durationTime());
+    progressIndicator()->setMinValue(0);
+    totalTime()->setText(durationTime() > 0 ? convertToTime(durationTime()) : QStringLiteral("00:00"));
 }
 
 QString ViewController::playFailureReason(const PlayerItem& item) const
@@ -202,7 +210,9 @@ void ViewController::releasePreviewChain()
 void ViewController::rebuildPreviewChain(float rate)
 {
     PlayerItemPtr oldItem = m_player ? m_player->currentItem() : nullptr;
-    const MediaTime duration = oldItem ? oldItem->asset().duration() : MediaTime::invalid();
+    // The item's own duration, known once it was ready: its asset would be read on this thread.
+    // The new item plays the same address, so it is the new item's duration too.
+    const MediaTime duration = oldItem ? oldItem->duration() : MediaTime::invalid();
     if (compare(m_pausedTime, duration) != 0)
         m_pausedTime = m_player ? m_player->currentTime() : MediaTime::invalid();
     else
@@ -239,9 +249,7 @@ void ViewController::rebuildPreviewChain(float rate)
     if (!m_player)
         return;
     m_player->setRate(rate);
-    const PlayerItemPtr& current = m_player->currentItem();
-    const MediaTime newDuration = current ? current->asset().duration() : MediaTime::invalid();
-    if (compare(m_pausedTime, newDuration) != 0)
+    if (compare(m_pausedTime, duration) != 0)
         m_player->seekToTime(m_pausedTime);
     m_player->play();
 }

@@ -116,6 +116,9 @@ public:
     // ---- opening (engine/ViewController+opening.cpp) ----
     void lsViewGetFileURL(const QUrl& url) override;
     bool filterFileURL(const QUrl& url) const;
+    // Why a local address names nothing a player may open (a folder, a named pipe, a socket, a
+    // device), in words for the user; empty for a regular file, a missing one and a web address.
+    QString notAFileReason(const QUrl& url) const;
     void openFile(QObject* sender);
     // The controller's handling of a mouse-up that reaches its view; clickCount as ClickCounter
     // counts clicks.
@@ -129,6 +132,9 @@ public:
     void retrievingProgress();
     void observeValueForKeyPathOfObjectChangeContext(const QString& keyPath, platform::media::PlayerItem* object,
                                                      platform::media::PlayerItem::Status newStatus);
+    // The duration in durationTime, the progress bar's range and the duration label ("00:00" for
+    // one that is unknown or 0).
+    void showDuration(const platform::media::MediaTime& duration);
     // Why an item could not be played, in words for the user.
     QString playFailureReason(const platform::media::PlayerItem& item) const;
     void setupProgressValue();

@@ -45,6 +45,9 @@ head -c 65536 tmp-noise.raw > random-bytes.mp4
 ff $SRC -t 2 $H264 -c:a aac tmp-moov-last.mp4   # the index last, then cut off
 size=$(wc -c < tmp-moov-last.mp4)
 head -c $((size * 3 / 4)) tmp-moov-last.mp4 > moov-missing.mp4
+# A named pipe that no program writes into: opening it would wait for a writer for good.
+rm -f named-pipe.mp4
+mkfifo named-pipe.mp4
 # A file that opens but holds neither pictures nor sound: one subtitle track.
 printf '1\n00:00:00,000 --> 00:00:02,000\nNo picture, no sound.\n' > tmp-subtitles.srt
 ff -i tmp-subtitles.srt -c:s mov_text subtitles-only.mp4

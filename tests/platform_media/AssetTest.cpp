@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace platform::media;
 
@@ -89,5 +90,23 @@ TEST(Asset, UnreadableAddressesGiveAnEmptyAssetWithoutDuration)
         EXPECT_FALSE(asset.isReadable()) << url.toString().toStdString();
         EXPECT_TRUE(asset.tracks().empty());
         EXPECT_FALSE(asset.duration().isValid());
+    }
+}
+
+// A path that names no regular file is refused before it is opened: a named pipe that no program
+// writes into would otherwise hold the reader for good, and no abort flag reaches into open().
+TEST(Asset, APathThatIsNoRegularFileIsRefusedUnopened)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.mp4"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char* kind;
+    } cases[] = {{pipe, "a named pipe"}, {dir.path(), "a folder"}, {QStringLiteral("/dev/zero"), "a device"}};
+    for (const auto& c : cases) {
+        const Asset asset(QUrl::fromLocalFile(c.path));
+        EXPECT_FALSE(asset.isReadable()) << c.kind;
+        EXPECT_EQ(asset.errorText(), QStringLiteral("not a regular file but %1").arg(QLatin1String(c.kind)));
     }
 }

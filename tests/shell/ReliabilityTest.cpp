@@ -4,6 +4,7 @@
 // by ffprobe, a reader independent of the application: frame count, size, rotation, streams.
 // The run ends with the table file x step -> outcome that the README's "Reliability" shows.
 
+#include "EventLoopProbe.h"
 #include "ExportFixture.h"
 
 #include "engine/ExportRules.h"
@@ -109,6 +110,7 @@ struct Entry {
     bool upright = false;                // a display matrix turns the stored picture a quarter
     QString filterAudio = QStringLiteral("aac");   // the filter route's audio codec ("" for none)
     std::optional<double> emptyTrimStart; // a range with no sample there, refused
+    bool refusedAtOnce = false;          // no regular file: told before any reader opens it
 };
 
 const std::vector<Entry>& corpus()
@@ -137,10 +139,11 @@ const std::vector<Entry>& corpus()
         e.push_back({QStringLiteral("half-downloaded.mp4")});
         e.push_back({QStringLiteral("名字 100%.mp4")});
         for (const char* bad : {"zero-bytes.mp4", "text.mp4", "random-bytes.mp4", "moov-missing.mp4",
-                                 "subtitles-only.mp4"}) {
+                                 "subtitles-only.mp4", "named-pipe.mp4"}) {
             e.push_back({QString::fromUtf8(bad)});
             e.back().opens = false;
         }
+        e.back().refusedAtOnce = true;
         return e;
     }();
     return entries;
@@ -216,20 +219,29 @@ std::map<QString, std::map<std::string, QString>> Reliability::s_table;
 TEST_P(Reliability, OpenPlaySeekAndBothExportRoutes)
 {
     const Entry& entry = GetParam();
-    const Probe in = probe(source());
 
     // Open: a file that cannot be played says so, with the reason; the others start playing.
+    fixtures::EventLoopProbe answering;
     vc().lsViewGetFileURL(QUrl::fromLocalFile(source()));
-    EXPECT_EQ(vc().myvideoName()->text(), entry.file) << "the name label shows the file's own name";
+    if (entry.refusedAtOnce) {
+        EXPECT_FALSE(alertStartingWith(QStringLiteral("无法播放该视频")).isEmpty()) << "told at once";
+        EXPECT_TRUE(vc().currentURL().isEmpty()) << "nothing of it was opened";
+        EXPECT_LT(answering.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+    } else {
+        EXPECT_EQ(vc().myvideoName()->text(), entry.file) << "the name label shows the file's own name";
+    }
     if (!entry.opens) {
         QString alert;
         ASSERT_TRUE(QTest::qWaitFor([&] { return !(alert = alertStartingWith(QStringLiteral("无法播放该视频"))).isEmpty(); },
                                     kStepDeadlineMs))
             << "a file that cannot be played is told";
         EXPECT_GT(alert.split(QLatin1Char('\n')).size(), 1) << "with the reason";
-        record("open", QStringLiteral("refused: \"%1\"").arg(alert.replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        record("open", QStringLiteral("refused%1: \"%2\"").arg(entry.refusedAtOnce ? QStringLiteral(" at once") : QString(),
+                                                              alert.replace(QLatin1Char('\n'), QLatin1Char(' '))));
         return;
     }
+    // Read by ffprobe only for the files that open: it would wait on the named pipe for good.
+    const Probe in = probe(source());
     ASSERT_TRUE(in.opened);
     ASSERT_TRUE(QTest::qWaitFor([&] { return vc().player() && vc().player()->currentItem()
                                               && vc().player()->currentItem()->status()
