@@ -63,7 +63,7 @@ Database::Opened Database::open(const QString& path, const QList<const QMetaObje
     const QString absolute = QFileInfo(path).absoluteFilePath();
     if (std::shared_ptr<Database> existing = openDatabases().value(absolute).lock()) {
         if (!existing->prepareSchema(recordClasses))
-            return {nullptr, existing->lastError()};
+            return {nullptr, existing->lastError(), existing->lastErrorIsLock()};
         return {existing, QString()};
     }
 
@@ -81,12 +81,13 @@ Database::Opened Database::open(const QString& path, const QList<const QMetaObje
         return {nullptr, cannotOpen.arg(reason)};
     }
     sqlite3_extended_result_codes(database->m_db, 1);
-    // Another process of the application may be writing: wait a little for its lock.
-    sqlite3_busy_timeout(database->m_db, 2000);
+    // Another program may be writing: a short transaction of its own is waited for, a lock held
+    // longer is told to the caller, never waited out on the window's thread.
+    sqlite3_busy_timeout(database->m_db, lockWaitMs);
     if (!database->isIntact() || !database->prepareSchema(recordClasses)) {
         const QString error = cannotOpen.arg(database->m_lastError);
         platform::systemLog(platform::logStore(), error);
-        return {nullptr, error};
+        return {nullptr, error, database->m_lastErrorIsLock};
     }
     openDatabases().insert(absolute, database);
     return {database, QString()};
@@ -115,10 +116,11 @@ bool Database::isIntact()
     Statement check(m_db, QStringLiteral("PRAGMA quick_check(1)"));
     const QString verdict = check.step() ? check.column(0).toString() : QString();
     if (!check.ok()) {
-        m_lastError = check.error();
+        noteFailure(check);
         return false;
     }
     if (verdict != QLatin1String("ok")) {
+        m_lastErrorIsLock = false;
         // SQLite heads its finding with the schema's name on a line of its own.
         m_lastError = QStringLiteral("the file is damaged (%1)").arg(verdict.section(QLatin1Char('\n'), -1));
         return false;
@@ -141,12 +143,13 @@ bool Database::prepareSchema(const QList<const QMetaObject*>& recordClasses)
     Statement version(m_db, QStringLiteral("PRAGMA user_version"));
     const int fileVersion = version.step() ? int(version.columnInt(0)) : -1;
     if (!version.ok()) {
-        m_lastError = version.error();
         exec(QStringLiteral("ROLLBACK"));
+        noteFailure(version);
         return false;
     }
     if (fileVersion > formatVersion) {
         exec(QStringLiteral("ROLLBACK"));
+        m_lastErrorIsLock = false;
         m_lastError = QStringLiteral("it was written by a newer version of the application (storage format %1)")
                           .arg(fileVersion);
         return false;
@@ -158,8 +161,10 @@ bool Database::prepareSchema(const QList<const QMetaObject*>& recordClasses)
         ok = exec(QStringLiteral("PRAGMA user_version = %1").arg(formatVersion));
     if (!ok) {
         const QString error = m_lastError;
+        const bool locked = m_lastErrorIsLock;
         exec(QStringLiteral("ROLLBACK"));
         m_lastError = error;
+        m_lastErrorIsLock = locked;
         return false;
     }
     return exec(QStringLiteral("COMMIT"));
@@ -173,7 +178,7 @@ bool Database::ensureTable(const QMetaObject& recordClass)
     while (info.step())
         existing.append(info.column(1).toString());
     if (!info.ok()) {
-        m_lastError = info.error();
+        noteFailure(info);
         return false;
     }
     const QList<QMetaProperty> fields = Record::schemaOf(recordClass);
@@ -206,10 +211,16 @@ bool Database::exec(const QString& sql)
 {
     Statement statement(m_db, sql);
     if (!statement.run()) {
-        m_lastError = statement.error();
+        noteFailure(statement);
         return false;
     }
     return true;
+}
+
+void Database::noteFailure(const Statement& statement)
+{
+    m_lastError = statement.error();
+    m_lastErrorIsLock = statement.failedForLock();
 }
 
 bool Database::fail(const QString& what, const QString& reason)
@@ -227,8 +238,10 @@ void Database::changed()
 
 bool Database::beginWrite()
 {
-    if (m_inWrite)
+    if (m_inWrite) {
+        m_lastErrorIsLock = false;
         return fail(QStringLiteral("beginning a write"), QStringLiteral("a write transaction is already open"));
+    }
     if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
         return fail(QStringLiteral("beginning a write"), m_lastError);
     m_inWrite = true;
@@ -238,11 +251,15 @@ bool Database::beginWrite()
 
 bool Database::commitWrite()
 {
-    if (!m_inWrite)
+    if (!m_inWrite) {
+        m_lastErrorIsLock = false;
         return fail(QStringLiteral("committing"), QStringLiteral("no write transaction is open"));
+    }
     if (!exec(QStringLiteral("COMMIT"))) {
         const QString reason = m_lastError;
+        const bool locked = m_lastErrorIsLock;
         cancelWrite();
+        m_lastErrorIsLock = locked;
         return fail(QStringLiteral("committing"), reason);
     }
     m_inWrite = false;
@@ -287,8 +304,10 @@ bool Database::inWrite(const std::function<bool()>& work)
         return false;
     if (!work()) {
         const QString reason = m_lastError;
+        const bool locked = m_lastErrorIsLock;
         cancelWrite();
         m_lastError = reason;
+        m_lastErrorIsLock = locked;
         return false;
     }
     m_changedInWrite = true;
@@ -297,9 +316,11 @@ bool Database::inWrite(const std::function<bool()>& work)
 
 bool Database::add(Record& record)
 {
-    if (record.m_database)
+    if (record.m_database) {
+        m_lastErrorIsLock = false;
         return record.m_database.get() == this
             || fail(QStringLiteral("adding a record"), QStringLiteral("it belongs to another database"));
+    }
     const QMetaObject& recordClass = *record.metaObject();
     const QString table = Record::tableName(recordClass);
     qint64 rowId = 0;
@@ -321,7 +342,7 @@ bool Database::add(Record& record)
         for (int i = 0; i < values.size(); ++i)
             insert.bind(i + 1, values[i]);
         if (!insert.run()) {
-            m_lastError = insert.error();
+            noteFailure(insert);
             return false;
         }
         rowId = sqlite3_last_insert_rowid(m_db);
@@ -346,7 +367,7 @@ bool Database::remove(Record& record)
         Statement erase(m_db, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table)));
         erase.bind(1, record.m_rowId);
         if (!erase.run()) {
-            m_lastError = erase.error();
+            noteFailure(erase);
             return false;
         }
         return true;
@@ -405,7 +426,7 @@ bool Database::writeField(const QMetaObject* recordClass, qint64 rowId, const QS
                                    .arg(quoteIdentifier(table), quoteIdentifier(property)));
         update.bind(1, value).bind(2, rowId);
         if (!update.run()) {
-            m_lastError = update.error();
+            noteFailure(update);
             return false;
         }
         return true;

@@ -19,6 +19,10 @@
 // cancelWrite() undoes them. Outside a transaction each write commits at once. A failed write
 // returns false, leaves lastError() and logs the reason. Every value is bound, never spliced.
 //
+// Another program holding the file: the database waits for its lock only a moment (lockWaitMs),
+// since its thread is the window's; past that the operation fails with lastErrorIsLock() (or, when
+// opening, Opened::locked), and the caller may try again later.
+//
 // Ownership: shared (std::shared_ptr); the result lists and managed records keep it open.
 // Threads: the thread that opened it (the main thread in the application); not thread-safe.
 
@@ -38,6 +42,7 @@ namespace platform::store {
 
 class Record;
 class Results;
+class Statement;
 
 class Database : public QObject, public std::enable_shared_from_this<Database> {
     Q_OBJECT
@@ -45,7 +50,11 @@ public:
     struct Opened {
         std::shared_ptr<Database> database; // null when the file could not be opened
         QString error;                      // why not, naming the file
+        bool locked = false;                // because another program holds the file
     };
+
+    // How long an operation waits for another connection's lock before it fails.
+    static constexpr int lockWaitMs = 50;
 
     // The storage format that this code writes into the file (its user_version).
     static constexpr int formatVersion = 1;
@@ -59,6 +68,8 @@ public:
     ~Database() override;
     QString path() const { return m_path; }
     QString lastError() const { return m_lastError; }
+    // Whether the last failure came of another connection's lock on the file.
+    bool lastErrorIsLock() const { return m_lastErrorIsLock; }
 
     bool beginWrite();
     bool commitWrite();
@@ -98,6 +109,8 @@ private:
     bool prepareSchema(const QList<const QMetaObject*>& recordClasses);
     bool ensureTable(const QMetaObject& recordClass);
     bool exec(const QString& sql);
+    // Keeps a failed statement's error and whether it came of a lock.
+    void noteFailure(const Statement& statement);
     // Runs work inside the open transaction, or in one of its own that it commits.
     bool inWrite(const std::function<bool()>& work);
     bool fail(const QString& what, const QString& reason);
@@ -115,6 +128,7 @@ private:
     sqlite3* m_db = nullptr;
     QHash<QString, QStringList> m_columns; // table -> its columns, for the classes prepared
     QString m_lastError;
+    bool m_lastErrorIsLock = false;
     QList<QPointer<Record>> m_addedInWrite;
     bool m_inWrite = false;
     bool m_changedInWrite = false;

@@ -29,7 +29,7 @@ Statement::Statement(sqlite3* db, const QString& sql)
 {
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(db));
+        noteFailure();
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
     }
@@ -76,7 +76,7 @@ Statement& Statement::bind(int position, const QVariant& value)
         }
     }
     if (rc != SQLITE_OK && m_error.isEmpty())
-        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        noteFailure();
     return *this;
 }
 
@@ -88,8 +88,15 @@ bool Statement::step()
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        noteFailure();
     return false;
+}
+
+void Statement::noteFailure()
+{
+    m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const int code = sqlite3_extended_errcode(m_db) & 0xff; // the primary code of an extended one
+    m_failedForLock = code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 bool Statement::run()

@@ -29,6 +29,9 @@ public:
 
     bool ok() const { return m_statement != nullptr && m_error.isEmpty(); }
     QString error() const { return m_error; }
+    // Whether it failed because another connection holds the file (SQLite's "busy" or "locked",
+    // past the connection's wait): the same statement may work once the other lets go.
+    bool failedForLock() const { return m_failedForLock; }
 
     // Binds value to the 1-based position: a null QVariant as NULL, texts as TEXT, byte arrays as
     // BLOB (an empty one as an empty BLOB), numbers and flags as INTEGER or REAL.
@@ -48,6 +51,9 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     QString m_error;
+    bool m_failedForLock = false;
+
+    void noteFailure();
 };
 
 } // namespace platform::store

@@ -1,6 +1,7 @@
 // ViewController: the playlist. Its entries are VideoInfomation records of the default database,
 // read as a live list (dataResults) and shown in the split view's second pane as LSPlayListItem
-// rows. A file the file manager opens is added (once); a double click on an available row opens
+// rows. A file the file manager opens is added (once), its facts read off the window's thread and
+// written once no other program holds the database locked; a double click on an available row opens
 // its video; next opens the entry after the current video; clearAll empties the list after asking;
 // a row's close button removes its entry. The database is opened the first time the playlist is
 // needed, so a run that never uses it makes no file.
@@ -16,12 +17,14 @@
 #include "platform/store/Database.h"
 #include "platform/store/Results.h"
 #include "platform/ui/AlertSheet.h"
+#include "platform/ui/BackgroundWork.h"
 #include "platform/ui/ConfirmSheet.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "shell/LSApplication.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -33,6 +36,8 @@ namespace {
 
 // The width the second pane opens to.
 constexpr int playlistPaneWidth = 260;
+// How often an entry held back by another program's lock on the database is tried again.
+constexpr int playlistWriteRetryMs = 500;
 
 // Whether the entry's video can be opened now: a local file that exists and can be read, or a
 // web address.
@@ -52,11 +57,13 @@ void ViewController::initPlaylistTableView()
     Database::Opened opened = Database::defaultDatabase({&VideoInfomation::staticMetaObject});
     if (!opened.database) {
         m_playlistError = opened.error;
+        m_playlistErrorIsLock = opened.locked;
         platform::systemLog(platform::logStore(), QStringLiteral("Playlist: ") + opened.error);
         setDataResults(nullptr);
         return;
     }
     m_playlistError.clear();
+    m_playlistErrorIsLock = false;
     setDataResults(opened.database->allObjects<VideoInfomation>());
 }
 
@@ -226,16 +233,69 @@ void ViewController::playlistDataAddToDatabase()
     // Only what can be played again from the list: an existing file of an accepted kind.
     if (!file.isFile() || VideoFilterType::filterURLs(QStringList{file.absoluteFilePath()}).isEmpty())
         return;
-    if (!preparePlaylist())
-        return;
     const QString path = file.canonicalFilePath();
-    const QUrl url = QUrl::fromLocalFile(path);
-    if (playlistIndexOfURL(url) != -1)
+    const QString address = QUrl::fromLocalFile(path).toString();
+    if (std::any_of(m_unwrittenPlaylistEntries.begin(), m_unwrittenPlaylistEntries.end(),
+                    [&address](const PlaylistEntry& entry) { return entry.url == address; }))
         return;
-    VideoInfomation record;
-    record.setTitle(Tools::getVideoNameByPath(path));
-    record.setTotalTime(URLAsset().getTotalTimeFromUrl(url));
-    record.setSize(Tools::getVideoFileSizeInfoByPath(path));
-    record.setUrl(url.toString());
-    m_dataResults->database()->add(record);
+    // The duration and the picture size are read from the file, which may lie on a share that is
+    // slow to answer or stops answering: read on a thread of their own, never the window's. The
+    // entries are written in the order they were handed over, whichever is read first.
+    m_unwrittenPlaylistEntries.push_back({address});
+    platform::ui::runInBackground<PlaylistEntry>(
+        this,
+        [path, address] {
+            return PlaylistEntry{address, true, Tools::getVideoNameByPath(path),
+                                 URLAsset().getTotalTimeFromUrl(QUrl(address)), Tools::getVideoFileSizeInfoByPath(path)};
+        },
+        [this](PlaylistEntry read) {
+            for (PlaylistEntry& entry : m_unwrittenPlaylistEntries)
+                if (entry.url == read.url && !entry.isRead) {
+                    entry = std::move(read);
+                    break;
+                }
+            writePlaylistEntries();
+        });
+}
+
+void ViewController::writePlaylistEntries()
+{
+    if (m_unwrittenPlaylistEntries.empty() || !m_unwrittenPlaylistEntries.front().isRead)
+        return;
+    if (!preparePlaylist()) {
+        if (m_playlistErrorIsLock)
+            return writePlaylistEntriesLater();
+        // The reason is in the log, from the database; entries still being read follow.
+        std::erase_if(m_unwrittenPlaylistEntries, [](const PlaylistEntry& entry) { return entry.isRead; });
+        return;
+    }
+    while (!m_unwrittenPlaylistEntries.empty() && m_unwrittenPlaylistEntries.front().isRead) {
+        const PlaylistEntry& entry = m_unwrittenPlaylistEntries.front();
+        if (playlistIndexOfURL(QUrl(entry.url)) == -1) {
+            VideoInfomation record;
+            record.setTitle(entry.title);
+            record.setTotalTime(entry.totalTime);
+            record.setSize(entry.size);
+            record.setUrl(entry.url);
+            // Held by another program: kept, and written once it lets go. Any other failure is
+            // logged by the database, and the entry is not tried again.
+            if (!m_dataResults->database()->add(record) && m_dataResults->database()->lastErrorIsLock())
+                return writePlaylistEntriesLater();
+        }
+        m_unwrittenPlaylistEntries.erase(m_unwrittenPlaylistEntries.begin());
+    }
+}
+
+void ViewController::writePlaylistEntriesLater()
+{
+    if (m_playlistWriteIsScheduled)
+        return;
+    m_playlistWriteIsScheduled = true;
+    platform::systemLog(platform::logStore(),
+                        QStringLiteral("Playlist: the database is locked by another program; %1 entries wait")
+                            .arg(m_unwrittenPlaylistEntries.size()));
+    QTimer::singleShot(playlistWriteRetryMs, this, [this] {
+        m_playlistWriteIsScheduled = false;
+        writePlaylistEntries();
+    });
 }

@@ -333,6 +333,18 @@ private:
     // Marks the rows shown whose file has gone (or come back) since they were made.
     void refreshPlaylistAvailability();
     int playlistIndexOfURL(const QUrl& url) const;
+    // An entry handed over for the list: its address, then its facts once read.
+    struct PlaylistEntry {
+        QString url;
+        bool isRead = false;
+        QString title;
+        QString totalTime;
+        QString size;
+    };
+    // Writes the entries read, in the order handed over; those held back by another program's
+    // lock on the file stay, and are tried again a little later.
+    void writePlaylistEntries();
+    void writePlaylistEntriesLater();
     // The skin (+skin.cpp): the colours of the texts and of the progress fill for the material and
     // bar colour in force.
     void updateSkinAppearance();
@@ -359,6 +371,10 @@ private:
     std::unique_ptr<platform::ui::OpenPanel> m_openPanel;
     std::unique_ptr<platform::store::Results> m_dataResults;
     QString m_playlistError;
+    bool m_playlistErrorIsLock = false;
+    // Entries handed over and not yet written, in the order handed over.
+    std::vector<PlaylistEntry> m_unwrittenPlaylistEntries;
+    bool m_playlistWriteIsScheduled = false;
     QPointer<platform::ui::TableView> m_playlistTableView;
     QUrl m_currentURL;
     std::unique_ptr<LSPlayListItem> m_currentItem;

@@ -158,6 +158,43 @@ TEST_F(DatabaseTest, RowsLockedByAnotherProcessAreToldThenReadOnceFree)
     EXPECT_TRUE(list->lastError().isEmpty());
 }
 
+// A write, or an open, while another program holds the file fails as a lock (the caller may try
+// again), not as any other failure, and works once the file is free.
+TEST_F(DatabaseTest, AWriteOrOpenHeldBackByAnotherProgramFailsAsALockThenWorksOnceFree)
+{
+    auto database = openClips(path());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    Clip held;
+    held.setName(QStringLiteral("held"));
+    EXPECT_FALSE(database->add(held));
+    EXPECT_TRUE(database->lastErrorIsLock()) << database->lastError().toStdString();
+    database.reset();
+    const Database::Opened reopened = Database::open(path(), {&Clip::staticMetaObject});
+    EXPECT_FALSE(reopened.database);
+    EXPECT_TRUE(reopened.locked) << reopened.error.toStdString();
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    database = openClips(path());
+    ASSERT_TRUE(database->add(held));
+    EXPECT_EQ(database->allObjects<Clip>()->count(), 1);
+
+    // Any other failure is no lock.
+    EXPECT_FALSE(database->beginWrite() && database->beginWrite());
+    EXPECT_FALSE(database->lastErrorIsLock());
+    database->cancelWrite();
+    QFile notADatabase(path() + QStringLiteral(".txt"));
+    ASSERT_TRUE(notADatabase.open(QIODevice::WriteOnly));
+    notADatabase.write(QByteArray(2048, 'x'));
+    notADatabase.close();
+    const Database::Opened garbage = Database::open(notADatabase.fileName(), {&Clip::staticMetaObject});
+    EXPECT_FALSE(garbage.database);
+    EXPECT_FALSE(garbage.locked);
+}
+
 TEST_F(DatabaseTest, TransactionsCommitTogetherOrNotAtAll)
 {
     auto db = openClips(path());

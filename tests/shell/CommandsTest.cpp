@@ -3,7 +3,9 @@
 #include "DialogDriver.h"
 #include "LaunchFixture.h"
 
+#include "engine/VideoInfomation.h"
 #include "platform/media/Player.h"
+#include "platform/store/Results.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Popover.h"
 #include "shell/Translations.h"
@@ -13,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -189,6 +192,16 @@ TEST_F(CommandsTest, NextVideoAndDeleteAllRecordsReachThePlaylist)
     delegate().applicationOpenFile(second);
     delegate().applicationOpenFile(first);
     ASSERT_EQ(vc().currentURL(), QUrl::fromLocalFile(first));
+    // Written once the files' facts are read, off the window's thread, in the order handed over.
+    const auto listed = [&](const QString& path) {
+        const QString url = QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()).toString();
+        platform::store::Results* list = vc().dataResults();
+        for (qsizetype i = 0; list && i < list->count(); ++i)
+            if (auto record = list->at<VideoInfomation>(i); record && record->url() == url)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(first) && listed(second); }, 10000));
     QTest::keyClick(window(), Qt::Key_N);
     EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(second));
 

@@ -55,8 +55,8 @@ TEST_F(LaunchTest, AMovieOpenedAtLaunchWaitsAndPlaysAtTheEndOfLaunching)
     EXPECT_TRUE(LSApplication::share().isDoubleClickOpen());
     EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(movie));
     EXPECT_TRUE(delegate().pendingURL().isEmpty());
-    // In the playlist too, as a file handed over while running is.
-    EXPECT_TRUE(playlistHolds(vc(), movie));
+    // In the playlist too, as a file handed over while running is, once its facts are read.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playlistHolds(vc(), movie); }, 10000));
     EXPECT_TRUE(waitForPlaybackPast(log, 0.2));
     EXPECT_EQ(window()->size(), QSize(800, 600));
     EXPECT_TRUE(isCentred(window()));

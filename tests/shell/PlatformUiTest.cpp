@@ -3,6 +3,7 @@
 // of text.
 #include "platform/layout/Constraints.h"
 #include "platform/ui/AlertSheet.h"
+#include "platform/ui/BackgroundWork.h"
 #include "platform/ui/ClickCounter.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/SplitView.h"
@@ -16,6 +17,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QThread>
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <QTest>
 #include <QTimer>
@@ -279,4 +283,38 @@ TEST(StringValueTest, TheLongestLeadingDecimalNumberInSinglePrecision)
         EXPECT_EQ(floatValue(text), c.value) << text.toStdString();
     }
     EXPECT_EQ(floatValue(QStringLiteral("-1234567890123456789012345678901234567890")), -inf);
+}
+
+TEST(BackgroundWorkTest, TheResultComesBackOnTheReceiversThreadAndNeverOnceItHasGone)
+{
+    QObject receiver;
+    const Qt::HANDLE mainThread = QThread::currentThreadId();
+    Qt::HANDLE workThread = nullptr, doneThread = nullptr;
+    platform::ui::runInBackground<Qt::HANDLE>(
+        &receiver, [] { return QThread::currentThreadId(); },
+        [&](Qt::HANDLE worker) {
+            workThread = worker;
+            doneThread = QThread::currentThreadId();
+        });
+    EXPECT_EQ(doneThread, nullptr) << "never inside the call";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doneThread != nullptr; }, 5000));
+    EXPECT_NE(workThread, mainThread);
+    EXPECT_EQ(doneThread, mainThread);
+
+    // A receiver gone while the work runs: the work ends on its own, and nothing is handed back.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto gone = std::make_unique<QObject>();
+    bool handedBack = false;
+    platform::ui::runInBackground<int>(
+        gone.get(),
+        [release] {
+            while (!release->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        },
+        [&handedBack](int) { handedBack = true; });
+    gone.reset();
+    release->store(true);
+    QTest::qWait(200);
+    EXPECT_FALSE(handedBack);
 }

@@ -1,5 +1,6 @@
 // The playlist: its records in the default database, the second pane's rows, the double click,
 // and the commands that fill, walk and empty it.
+#include "EventLoopProbe.h"
 #include "FreshScopeFixture.h"
 
 #include "engine/Tools.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using platform::store::Database;
 using platform::ui::TableView;
@@ -103,7 +105,9 @@ TEST_F(PlaylistTest, FileFromTheFileManagerIsAddedOnceWithItsTexts)
     LSApplication::share().setFilePaths({path});
     vc().playlistDataAddToDatabase();
     vc().playlistDataAddToDatabase();
-    ASSERT_TRUE(vc().dataResults());
+    // The facts are read off the window's thread, then written.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vc().dataResults() && vc().dataResults()->count() > 0; }, 10000));
+    QTest::qWait(200);
     ASSERT_EQ(vc().dataResults()->count(), 1);
     auto record = vc().dataResults()->at<VideoInfomation>(0);
     EXPECT_EQ(record->title(), QStringLiteral("holiday clip"));
@@ -123,6 +127,7 @@ TEST_F(PlaylistTest, FileFromTheFileManagerIsAddedOnceWithItsTexts)
     }
     LSApplication::share().setFilePaths({});
     vc().playlistDataAddToDatabase();
+    QTest::qWait(200);
     EXPECT_EQ(vc().dataResults()->count(), 1);
 }
 
@@ -153,7 +158,7 @@ TEST_F(PlaylistTest, ThePaneShowsOneRowPerRecordFollowsWritesAndCloses)
     // Added as the file manager adds it: with its size text.
     LSApplication::share().setFilePaths({clip(QStringLiteral("A holiday by the sea, the second week.mp4"))});
     vc().playlistDataAddToDatabase();
-    EXPECT_EQ(table->numberOfRows(), 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->numberOfRows() == 3; }, 10000));
     QTest::qWait(100);
     saveScreenshot(window(), QStringLiteral("playlist-pane"));
 
@@ -213,6 +218,29 @@ TEST_F(PlaylistTest, ARowWhoseFileWentWhileShownIsMarkedAtTheDoubleClick)
     QTest::mouseDClick(rowOf(table, 0), Qt::LeftButton, {}, QPoint(40, 20));
     EXPECT_TRUE(rowOf(table, 0)->isItemAvailable());
     EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(a));
+}
+
+// A row whose file was replaced by a named pipe that no program writes into: opening it would wait
+// for a writer. The row is marked, and neither the double click nor next opens it.
+TEST_F(PlaylistTest, ARowWhoseFileIsNowANamedPipeIsMarkedAndNeverOpened)
+{
+    const QString a = clip(QStringLiteral("a.mp4"));
+    const QString b = clip(QStringLiteral("b.mp4"));
+    addRecord(QStringLiteral("a"), a);
+    addRecord(QStringLiteral("b"), b);
+    TableView* table = openPane();
+    ASSERT_TRUE(rowOf(table, 0)->isItemAvailable());
+    ASSERT_TRUE(QFile::remove(a));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(a).constData(), 0600), 0);
+
+    fixtures::EventLoopProbe probe;
+    QTest::mouseDClick(rowOf(table, 0), Qt::LeftButton, {}, QPoint(40, 20));
+    EXPECT_FALSE(rowOf(table, 0)->isItemAvailable());
+    EXPECT_TRUE(vc().currentURL().isEmpty());
+    vc().next(nullptr);
+    EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(b));
+    QTest::qWait(300);
+    EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
 }
 
 TEST_F(PlaylistTest, NextOpensTheFollowingRecordWhoseFileIsThere)
@@ -427,4 +455,57 @@ TEST_F(PlaylistTest, AListLockedByAnotherProgramIsToldAndShownOnceFree)
     TableView* table = openPane();
     EXPECT_EQ(table->numberOfRows(), 2);
     EXPECT_EQ(shownMessageBox(), nullptr);
+}
+
+// A video opened while another program holds the database locked, whether the list was read
+// before or not: the window answers throughout, and the entry is written once the program lets go.
+TEST_F(PlaylistTest, AnEntryMadeWhileAnotherProgramHoldsTheListIsWrittenOnceFree)
+{
+    const QString first = clip(QStringLiteral("first.mp4"));
+    const QString second = clip(QStringLiteral("second.mp4"));
+    const struct {
+        const char* name;
+        QString path;
+        bool listReadBefore;
+    } cases[] = {
+        {"list read before", first, true},
+        {"list not read yet", second, false},
+    };
+    qsizetype expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.listReadBefore) {
+            vc().initPlaylistTableView();
+        } else {
+            restart();
+            ASSERT_TRUE(QFile::exists(Database::defaultPath()));
+            ASSERT_EQ(vc().dataResults(), nullptr);
+        }
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(Database::defaultPath()).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        fixtures::LogCapture log;
+        fixtures::EventLoopProbe probe;
+        LSApplication::share().setFilePaths({c.path});
+        vc().playlistDataAddToDatabase();
+        QTest::qWait(1500);
+        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+        EXPECT_GE(log.countStartingWith(QStringLiteral("Playlist: the database is locked by another program")), 1);
+        sqlite3_stmt* count = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT count(*) FROM VideoInfomation", -1, &count, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(count, 0), int(expected)) << "nothing written while held";
+        sqlite3_finalize(count);
+
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        ++expected;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vc().dataResults() && vc().dataResults()->count() == expected; }, 10000));
+        const auto record = vc().dataResults()->at<VideoInfomation>(expected - 1);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->url(), QUrl::fromLocalFile(c.path).toString());
+        EXPECT_EQ(record->totalTime(), QStringLiteral("00:01"));
+        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+    }
 }
