@@ -483,8 +483,8 @@
         <translation>This is a folder, not a video file</translation>
     </message>
     <message>
-        <source>这是一个命名管道(FIFO),不是视频文件</source>
-        <translation>This is a named pipe (FIFO), not a video file</translation>
+        <source>这是一个命名管道,不是视频文件</source>
+        <translation>This is a named pipe, not a video file</translation>
     </message>
     <message>
         <source>这是一个套接字,不是视频文件</source>
@@ -493,6 +493,10 @@
     <message>
         <source>这是一个设备,不是视频文件</source>
         <translation>This is a device, not a video file</translation>
+    </message>
+    <message>
+        <source>视频还没有打开,请等它开始播放后再导出</source>
+        <translation>The video has not opened yet: export it once it plays</translation>
     </message>
 </context>
 </TS>

@@ -483,8 +483,8 @@
         <translation>这是一个文件夹,不是视频文件</translation>
     </message>
     <message>
-        <source>这是一个命名管道(FIFO),不是视频文件</source>
-        <translation>这是一个命名管道(FIFO),不是视频文件</translation>
+        <source>这是一个命名管道,不是视频文件</source>
+        <translation>这是一个命名管道,不是视频文件</translation>
     </message>
     <message>
         <source>这是一个套接字,不是视频文件</source>
@@ -493,6 +493,10 @@
     <message>
         <source>这是一个设备,不是视频文件</source>
         <translation>这是一个设备,不是视频文件</translation>
+    </message>
+    <message>
+        <source>视频还没有打开,请等它开始播放后再导出</source>
+        <translation>视频还没有打开,请等它开始播放后再导出</translation>
     </message>
 </context>
 </TS>

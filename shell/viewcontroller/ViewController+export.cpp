@@ -132,7 +132,7 @@ void ViewController::outputVideo(QObject*)
         return;
     }
     // Told before the user chooses a path for an export that cannot be made.
-    if (refuseUnplayableVideo()
+    if (refuseUnplayableVideo() || refuseVideoStillOpening()
         || refuseTrimRangeOutsideVideo(chooseExportRoute(m_pixellateFilter != nullptr, m_cutVideoStartTime, m_cutVideoLeght)))
         return;
 
@@ -161,8 +161,8 @@ void ViewController::saveVideoToPath(const QString& path)
 {
     const bool hasFilter = m_pixellateFilter != nullptr;
     const ExportRoute route = chooseExportRoute(hasFilter, m_cutVideoStartTime, m_cutVideoLeght);
-    if (refuseWhileExporting() || refuseExportTo(path) || refuseUnplayableVideo() || refuseTrimRangeOutsideVideo(route)
-        || refuseRoute(route, hasFilter)) {
+    if (refuseWhileExporting() || refuseExportTo(path) || refuseUnplayableVideo() || refuseVideoStillOpening()
+        || refuseTrimRangeOutsideVideo(route) || refuseRoute(route, hasFilter)) {
         // Refused after the sheet had stopped the preview: a press of play must bring it back.
         if (!isExporting())
             previewWaitsForPlay(*this);
@@ -394,6 +394,20 @@ bool ViewController::refuseUnplayableVideo()
     systemLog(platform::logExport(), QStringLiteral("Export refused: %1 cannot be played: %2")
                                          .arg(m_currentURL.toString(), item->errorText()));
     showAlertSheet(m_view, tr("无法播放该视频") + QLatin1Char('\n') + playFailureReason(*item), alertTitle());
+    return true;
+}
+
+// A video still opening for the first time (a slow share, a web address that has not answered
+// yet) has no known length, so no range can be checked against it, and the export would wait for
+// it on this thread. A preview rebuilt on a video already opened knows its length.
+bool ViewController::refuseVideoStillOpening()
+{
+    const PlayerItem* item = m_player ? m_player->currentItem().get() : nullptr;
+    if (!item || item->status() != PlayerItem::Status::Unknown || item->url() != m_currentURL
+        || std::isfinite(m_durationTime))
+        return false;
+    systemLog(platform::logExport(), QStringLiteral("Export refused: %1 is still opening").arg(m_currentURL.toString()));
+    showAlertSheet(m_view, tr("视频还没有打开,请等它开始播放后再导出"), alertTitle());
     return true;
 }
 

@@ -58,7 +58,7 @@ QString ViewController::notAFileReason(const QUrl& url) const
     case FileKind::Folder:
         return tr("这是一个文件夹,不是视频文件");
     case FileKind::Pipe:
-        return tr("这是一个命名管道(FIFO),不是视频文件");
+        return tr("这是一个命名管道,不是视频文件");
     case FileKind::Socket:
         return tr("这是一个套接字,不是视频文件");
     case FileKind::Device:

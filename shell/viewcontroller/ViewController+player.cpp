@@ -122,7 +122,9 @@ void ViewController::observeValueForKeyPathOfObjectChangeContext(const QString& 
     if (keyPath != QLatin1String("status"))
         return;
     if (newStatus == PlayerItem::Status::ReadyToPlay) {
-        if (item && m_player && m_player->currentItem().get() == item)
+        // The first report of a video just opened brings its duration; the items of later rebuilds
+        // play the same video.
+        if (item && m_player && m_player->currentItem().get() == item && !std::isfinite(durationTime()))
             showDuration(item->duration());
         initTimer();
         return;

@@ -314,6 +314,7 @@ private:
     // returns true; the endings share the clean-up and the stop.
     bool refuseWhileExporting();
     bool refuseUnplayableVideo();
+    bool refuseVideoStillOpening();
     bool refuseExportTo(const QString& path);
     bool refuseRoute(ExportRoute route, bool hasFilter);
     bool refuseTrimRangeOutsideVideo(ExportRoute route);

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "platform/gpu/PreviewView.h"
+#include "platform/media/Player.h"
 #include "platform/ui/ProgressIndicator.h"
 
 #include <QImage>
@@ -26,9 +27,27 @@ QString MainWindowTest::clip(const QString& name, const fixtures::ClipOptions& o
 
 void MainWindowTest::openAndWaitForTick(const QString& path)
 {
+    const platform::media::PlayerItem* before = vc().player() ? vc().player()->currentItem().get() : nullptr;
     fixtures::LogCapture log;
     vc().lsViewGetFileURL(QUrl::fromLocalFile(path));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.countStartingWith(QStringLiteral("Complete:")) > 0; }, 20000));
+    platform::media::PlayerItem* item = vc().player() ? vc().player()->currentItem().get() : nullptr;
+    if (!item || item == before) {   // refused: the video before plays on
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log.countStartingWith(QStringLiteral("Complete:")) > 0; }, 20000));
+        return;
+    }
+    // The tick runs on from the video before until this one reports that it is ready, with its
+    // duration: only a tick after that report is this video's. The report reaches the controller
+    // first (connected first, on the same queue).
+    bool reported = false;
+    QObject afterTheController;
+    QObject::connect(item, &platform::media::PlayerItem::statusChanged, &afterTheController,
+                     [&](platform::media::PlayerItem::Status) {
+                         if (!reported)
+                             log.clear();
+                         reported = true;
+                     },
+                     Qt::QueuedConnection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reported && log.countStartingWith(QStringLiteral("Complete:")) > 0; }, 20000));
 }
 
 bool MainWindowTest::waitForEnd(int timeoutMs)

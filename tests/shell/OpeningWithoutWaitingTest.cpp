@@ -58,7 +58,7 @@ TEST_F(OpeningWithoutWaitingTest, ANamedPipeIsRefusedAtOnceWhicheverWayItComes)
 {
     const QString playing = clip(QStringLiteral("playing.mp4"));
     const QString pipe = namedPipe(QStringLiteral("pipe.mp4"));
-    const QString reason = QStringLiteral("这是一个命名管道(FIFO),不是视频文件");
+    const QString reason = QStringLiteral("这是一个命名管道,不是视频文件");
     // Told at once while the window keeps answering, and the video before stays the one opened.
     const auto expectRefusedAtOnce = [&](const std::function<void()>& open) {
         const QUrl before = vc().currentURL();
@@ -117,7 +117,7 @@ TEST_F(OpeningWithoutWaitingTest, EveryPathThatIsNoRegularFileIsToldWhatItIs)
         QString path;
         QString reason;
     } cases[] = {
-        {namedPipe(QStringLiteral("pipe")), QStringLiteral("这是一个命名管道(FIFO),不是视频文件")},
+        {namedPipe(QStringLiteral("pipe")), QStringLiteral("这是一个命名管道,不是视频文件")},
         {socketPath, QStringLiteral("这是一个套接字,不是视频文件")},
         {folder, QStringLiteral("这是一个文件夹,不是视频文件")},
         // A device that never comes to an end.
@@ -137,7 +137,8 @@ TEST_F(OpeningWithoutWaitingTest, EveryPathThatIsNoRegularFileIsToldWhatItIs)
 }
 
 // A server that takes the connection and never answers: the player waits for it on its own
-// thread; the window answers throughout, and opening another video ends the wait.
+// thread; the window answers throughout (a filter change, an export asked for), and opening
+// another video ends the wait.
 TEST_F(OpeningWithoutWaitingTest, AWebAddressThatNeverAnswersLeavesTheWindowAnswering)
 {
     finishLaunching();
@@ -147,13 +148,25 @@ TEST_F(OpeningWithoutWaitingTest, AWebAddressThatNeverAnswersLeavesTheWindowAnsw
 
     const QString next = clip(QStringLiteral("next.mp4"));
 
-    fixtures::EventLoopProbe probe;
-    delegate().handleAppleEventWithReplyEvent(QStringLiteral("velm:http//127.0.0.1:%1/movie.mp4").arg(silent.serverPort()));
-    EXPECT_EQ(vc().currentURL(), QUrl(address));
-    QTest::qWait(1000);
+    {
+        fixtures::EventLoopProbe probe;
+        delegate().handleAppleEventWithReplyEvent(QStringLiteral("velm:http//127.0.0.1:%1/movie.mp4").arg(silent.serverPort()));
+        EXPECT_EQ(vc().currentURL(), QUrl(address));
+        QTest::qWait(1000);
+        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+    }
     EXPECT_EQ(vc().totalTime()->text(), QStringLiteral("00:00"));
     EXPECT_EQ(alert(), nullptr);
+    // A filter chosen meanwhile previews it once it comes; an export asked for is refused, since
+    // its length is not known yet.
+    vc().changeFilterWithButtonTag(2);
+    vc().outputVideo(nullptr);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = alert()) != nullptr; }, 5000));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("视频还没有打开,请等它开始播放后再导出"));
+    closeAlerts();
 
+    fixtures::EventLoopProbe probe;
     fixtures::LogCapture log;
     vc().lsViewGetFileURL(QUrl::fromLocalFile(next));
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.countStartingWith(QStringLiteral("Complete:")) > 0; }, 20000));

@@ -24,8 +24,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <thread>
+#include <sys/stat.h>
 
 namespace {
 
@@ -231,7 +233,7 @@ public:
 
     // ---- what the user does ----
 
-    // Opens the video as a drop or the open dialog does, and waits until it plays or is refused.
+    // Opens the video as a drop or the open dialog does.
     void open(const QString& video)
     {
         vc().lsViewGetFileURL(QUrl::fromLocalFile(video));
@@ -250,13 +252,12 @@ public:
         vc().saveVideoToPath(destination);
     }
 
-    // Waits until the opened video plays (its first tick) or an alert tells it cannot.
+    // Waits until the opened video plays (its duration known, with its report that it is ready)
+    // or an alert tells it cannot: the tick of the video before runs on until then.
     bool waitUntilOpened()
     {
-        fixtures::LogCapture log;
-        return QTest::qWaitFor([&] {
-            return log.countStartingWith(QStringLiteral("Complete:")) > 0 || !visibleAlerts().isEmpty();
-        }, kRowDeadlineMs);
+        return QTest::qWaitFor([&] { return std::isfinite(vc().durationTime()) || !visibleAlerts().isEmpty(); },
+                               kRowDeadlineMs);
     }
 
     QList<QMessageBox*> visibleAlerts() const
@@ -421,10 +422,28 @@ void exportKeptRange(UserFaultsTest& t, const QString& video, const QString& des
         t.exportTo(destination);
 }
 
+// A video playing, then a named pipe that no program writes into, opened: refused at once (opening
+// it would wait for a writer for good), and the video before plays on.
+QString playingClipAndPipe(UserFaultsTest& t)
+{
+    t.wholeClip(QStringLiteral("whole.mp4"));
+    const QString pipe = t.out(QStringLiteral("pipe.mp4"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    return pipe;
+}
+
+void openPlayingThenPipe(UserFaultsTest& t, const QString& pipe, const QString&)
+{
+    t.open(t.out(QStringLiteral("whole.mp4")));
+    ASSERT_TRUE(t.waitUntilOpened());
+    t.open(pipe);
+}
+
 const QString kRangeOutside = QStringLiteral("剪辑范围(从第 12 秒起,长 3 秒)不在这个视频里:这个视频只有 4");
 const QString kDamaged = QStringLiteral("导出失败\n视频文件已损坏或在导出时被改动,无法完整读取");
 
 const UserFault kRows[] = {
+    {"NamedPipe", playingClipAndPipe, openPlayingThenPipe, QStringLiteral("无法播放该视频\n这是一个命名管道,不是视频文件")},
     // A file damaged from a quarter on: every route fails with the reason, instead of a "success"
     // holding the pictures read before the damage.
     {"DamagedSourceFilterRoute", damaged,
