@@ -1,8 +1,24 @@
 #include "EventLoopProbe.h"
 
+#include <QFile>
+#include <QThread>
 #include <algorithm>
 
 namespace fixtures {
+
+qint64 EventLoopProbe::answeringLimitMs()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr double limitMs = 1000;
+#else
+    constexpr double limitMs = 200;
+#endif
+    QFile loadAverage(QStringLiteral("/proc/loadavg"));
+    double load = 0;
+    if (loadAverage.open(QIODevice::ReadOnly))
+        load = loadAverage.readAll().split(' ').value(0).toDouble();
+    return qint64(limitMs * std::max(1.0, load / std::max(1, QThread::idealThreadCount())));
+}
 
 EventLoopProbe::EventLoopProbe()
 {

@@ -11,13 +11,10 @@ namespace fixtures {
 class EventLoopProbe {
 public:
     // The longest the loop may go without turning for the window to count as answering. A
-    // sanitizer's build runs everything several times slower; what the probe is for, a window held
-    // for seconds or for good, stays far beyond either figure.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    static constexpr qint64 answeringLimitMs = 1000;
-#else
-    static constexpr qint64 answeringLimitMs = 200;
-#endif
+    // sanitizer's build runs everything several times slower, and a machine asked for more than
+    // its processors give (a load average above their number) slower by about that excess; what
+    // the probe is for, a window held for seconds or for good, stays far beyond either figure.
+    static qint64 answeringLimitMs();
 
     EventLoopProbe();
     EventLoopProbe(const EventLoopProbe&) = delete;

@@ -68,7 +68,7 @@ TEST_F(OpeningWithoutWaitingTest, ANamedPipeIsRefusedAtOnceWhicheverWayItComes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return (box = alert()) != nullptr; }, 5000));
         EXPECT_EQ(box->informativeText(), cannotPlay + reason);
         QTest::qWait(300);
-        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs());
         EXPECT_EQ(vc().currentURL(), before);
         closeAlerts();
     };
@@ -131,7 +131,7 @@ TEST_F(OpeningWithoutWaitingTest, EveryPathThatIsNoRegularFileIsToldWhatItIs)
         QMessageBox* box = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (box = alert()) != nullptr; }, 10000));
         EXPECT_EQ(box->informativeText(), cannotPlay + c.reason);
-        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs());
         closeAlerts();
     }
 }
@@ -153,7 +153,7 @@ TEST_F(OpeningWithoutWaitingTest, AWebAddressThatNeverAnswersLeavesTheWindowAnsw
         delegate().handleAppleEventWithReplyEvent(QStringLiteral("velm:http//127.0.0.1:%1/movie.mp4").arg(silent.serverPort()));
         EXPECT_EQ(vc().currentURL(), QUrl(address));
         QTest::qWait(1000);
-        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs());
     }
     EXPECT_EQ(vc().totalTime()->text(), QStringLiteral("00:00"));
     EXPECT_EQ(alert(), nullptr);
@@ -171,5 +171,5 @@ TEST_F(OpeningWithoutWaitingTest, AWebAddressThatNeverAnswersLeavesTheWindowAnsw
     vc().lsViewGetFileURL(QUrl::fromLocalFile(next));
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.countStartingWith(QStringLiteral("Complete:")) > 0; }, 20000));
     EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(next));
-    EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+    EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs());
 }

@@ -240,7 +240,7 @@ TEST_F(PlaylistTest, ARowWhoseFileIsNowANamedPipeIsMarkedAndNeverOpened)
     vc().next(nullptr);
     EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(b));
     QTest::qWait(300);
-    EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+    EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs());
 }
 
 TEST_F(PlaylistTest, NextOpensTheFollowingRecordWhoseFileIsThere)
@@ -490,7 +490,7 @@ TEST_F(PlaylistTest, AnEntryMadeWhileAnotherProgramHoldsTheListIsWrittenOnceFree
         LSApplication::share().setFilePaths({c.path});
         vc().playlistDataAddToDatabase();
         QTest::qWait(1500);
-        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs());
         EXPECT_GE(log.countStartingWith(QStringLiteral("Playlist: the database is locked by another program")), 1);
         sqlite3_stmt* count = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT count(*) FROM VideoInfomation", -1, &count, nullptr), SQLITE_OK);
@@ -506,6 +506,6 @@ TEST_F(PlaylistTest, AnEntryMadeWhileAnotherProgramHoldsTheListIsWrittenOnceFree
         ASSERT_TRUE(record);
         EXPECT_EQ(record->url(), QUrl::fromLocalFile(c.path).toString());
         EXPECT_EQ(record->totalTime(), QStringLiteral("00:01"));
-        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+        EXPECT_LT(probe.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs());
     }
 }

@@ -226,7 +226,7 @@ TEST_P(Reliability, OpenPlaySeekAndBothExportRoutes)
     if (entry.refusedAtOnce) {
         EXPECT_FALSE(alertStartingWith(QStringLiteral("无法播放该视频")).isEmpty()) << "told at once";
         EXPECT_TRUE(vc().currentURL().isEmpty()) << "nothing of it was opened";
-        EXPECT_LT(answering.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs);
+        EXPECT_LT(answering.longestGapMs(), fixtures::EventLoopProbe::answeringLimitMs());
     } else {
         EXPECT_EQ(vc().myvideoName()->text(), entry.file) << "the name label shows the file's own name";
     }
