@@ -6,6 +6,7 @@
 #include "platform/media/Asset.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/FrameConverter.h"
+#include "platform/media/PictureTimes.h"
 #include "platform/log/Log.h"
 
 #include <QElapsedTimer>
@@ -37,18 +38,6 @@ QString shortfall(const char* what, int64_t delivered, int64_t askedFor)
     if (missing <= 0 || missing * 100 <= askedFor * kMissingAllowedPerHundred)
         return {};
     return QStringLiteral("%1 of its %2 %3 could not be read").arg(missing).arg(askedFor).arg(QLatin1String(what));
-}
-
-// Whether a file read to its end is shorter than its index says (empty when it is whole): the
-// stream's last indexed sample lies past the file's end as it is now.
-QString cutShort(AVFormatContext* input, AVStream* stream)
-{
-    const int entries = avformat_index_get_entries_count(stream);
-    const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
-    const int64_t size = input->pb ? avio_size(input->pb) : -1;
-    if (!last || size < 0 || last->pos + last->size <= size)
-        return {};
-    return QStringLiteral("%1 bytes where its index needs %2").arg(size).arg(last->pos + last->size);
 }
 } // namespace
 
@@ -190,11 +179,16 @@ void FileMovieSource::run()
     const float durationSeconds = duration.isNumeric() && duration.value > 0
         ? float(duration.value) / float(duration.timescale) : 0.0f;
     const AVRational videoTimeBase = videoStream->time_base;
-    // Frame times on the presentation's timeline, as the player shows them.
-    const int64_t originPts = av_rescale_q(media::presentationOrigin(input.get()), AV_TIME_BASE_Q, videoTimeBase);
+    // Frame times on the presentation's timeline, as the player shows them; the sound's too, so that
+    // it keeps its place against the pictures.
+    const int64_t origin = media::presentationOrigin(input.get());
+    const int64_t originPts = av_rescale_q(origin, AV_TIME_BASE_Q, videoTimeBase);
+    const int64_t audioOriginPts = audioIndex >= 0
+        ? av_rescale_q(origin, AV_TIME_BASE_Q, input->streams[audioIndex]->time_base) : 0;
     const int rotation = media::displayRotation(videoStream);
 
     media::FrameConverter converter;
+    media::PictureTimes pictureTimes;
     media::FramePtr decoded = media::makeFrame();
     media::PacketPtr packet = media::makePacket();
     if (!decoded || !packet) {
@@ -232,7 +226,7 @@ void FileMovieSource::run()
                               .arg(m_url.toString(), media::avErrorText(received)));
                 return true;
             }
-            const int64_t pts = decoded->best_effort_timestamp;
+            const int64_t pts = pictureTimes.timeOf(decoded.get(), decoder.get());
             const MediaTime time = pts == AV_NOPTS_VALUE
                 ? MediaTime::invalid() : MediaTime::make((pts - originPts) * videoTimeBase.num, videoTimeBase.den);
             // Targets that take the decoder's pictures get them as they are (a clone refers to the
@@ -295,6 +289,8 @@ void FileMovieSource::run()
             while ((rc = avcodec_send_packet(decoder.get(), packet.get())) == AVERROR(EAGAIN))
                 if (!passDecodedFrames())
                     return;
+            if (rc >= 0)
+                pictureTimes.packetSent(packet.get());
             av_packet_unref(packet.get());
             if (rc < 0)
                 systemLog(platform::logExport(), QStringLiteral("Movie source: a packet of %1 could not be decoded: %2")
@@ -306,6 +302,12 @@ void FileMovieSource::run()
                 return;
             ++audioPacketsRead;
             media::PacketPtr copy(av_packet_clone(packet.get()));
+            if (copy) {
+                if (copy->pts != AV_NOPTS_VALUE)
+                    copy->pts -= audioOriginPts;
+                if (copy->dts != AV_NOPTS_VALUE)
+                    copy->dts -= audioOriginPts;
+            }
             if (!copy) {
                 systemLog(platform::logExport(), QStringLiteral("Movie source: an audio packet of %1 was lost: %2")
                               .arg(m_url.toString(), media::avErrorText(AVERROR(ENOMEM))));
@@ -319,7 +321,7 @@ void FileMovieSource::run()
         }
     }
     // The demuxer reports the end of a file cut short as its end: the index tells.
-    if (const QString cut = cutShort(input.get(), videoStream); !cut.isEmpty()) {
+    if (const QString cut = media::cutShortOfIndex(input.get(), videoStream); !cut.isEmpty()) {
         const int64_t sizeNow = input->pb ? avio_size(input->pb) : -1;
         if (sizeAtOpen < 0 || sizeNow < sizeAtOpen) {
             fail(QStringLiteral("%1 ends before its last frame: %2").arg(m_url.toLocalFile(), cut), AVERROR_EOF);

@@ -1,6 +1,7 @@
 #pragma once
 // A movie source on a file: reads the first video track as frames and, when it has an audio
-// target, the first audio track as compressed packets for that target.
+// target, the first audio track as compressed packets for that target. Both carry their times on
+// the presentation's timeline (presentationOrigin reads 0), the one the player shows.
 //
 // Reading runs on a thread of its own: demuxing, decoding (libavcodec's automatic threads) and the
 // conversion to RGBA (FrameConverter) happen there; the processing queue only uploads and filters.

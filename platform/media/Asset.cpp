@@ -2,13 +2,39 @@
 
 #include "platform/media/FFmpeg.h"
 
+#include <algorithm>
+
 namespace platform::media {
 
 MediaTime mediaDuration(const AVFormatContext* input)
 {
-    if (!input || input->duration == AV_NOPTS_VALUE || input->duration < 0)
+    if (!input)
         return MediaTime::invalid();
-    return MediaTime::make(input->duration, AV_TIME_BASE);
+    const int64_t origin = presentationOrigin(input);
+    // The container's own duration cannot be taken as it stands: an MP4 counts an empty edit at its
+    // start, a Matroska segment its clock's 0, a transport stream neither.
+    int64_t end = AV_NOPTS_VALUE;
+    for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const int index = bestStream(input, type);
+        if (index < 0)
+            continue;
+        const AVStream* stream = input->streams[index];
+        if (stream->start_time == AV_NOPTS_VALUE || stream->duration == AV_NOPTS_VALUE || stream->duration < 0)
+            continue;
+        const int64_t streamEnd = av_rescale_q(stream->start_time + stream->duration, stream->time_base, AV_TIME_BASE_Q);
+        end = end == AV_NOPTS_VALUE ? streamEnd : std::max(end, streamEnd);
+    }
+    int64_t length = AV_NOPTS_VALUE;
+    if (end != AV_NOPTS_VALUE) {
+        length = end - origin;
+    } else if (input->duration != AV_NOPTS_VALUE && input->duration >= 0) {
+        // Measured from the clock's 0 where it reaches past the origin; a length shorter than the
+        // origin can only have been measured from the origin.
+        length = input->duration > origin ? input->duration - origin : input->duration;
+    }
+    if (length == AV_NOPTS_VALUE)
+        return MediaTime::invalid();
+    return MediaTime::make(std::max<int64_t>(length, 0), AV_TIME_BASE);
 }
 
 Asset::Asset(const QUrl& url, bool /*preferPreciseDuration*/)

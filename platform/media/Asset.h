@@ -24,9 +24,11 @@ struct AssetTrack {
 };
 
 // "The duration" of an opened medium: the one definition that the asset, the player item's end time
-// and the export session share. The container's duration (which libavformat derives from the
-// streams when the header has none), in microseconds; the invalid time when it is unknown.
-// A medium whose duration reads 0 gives the zero time.
+// and the export session share. The length of the presentation from its origin
+// (presentationOrigin) to the end of the last picture or sound of the streams played, as their
+// starts and durations state it; where no stream states both, the container's duration (which a
+// Matroska segment measures from its clock's 0 on). The invalid time when it is unknown. A medium
+// whose duration reads 0 gives the zero time.
 MediaTime mediaDuration(const AVFormatContext* input);
 
 class Asset {

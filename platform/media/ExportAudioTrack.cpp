@@ -83,11 +83,17 @@ int ExportAudioTrack::fillFifo()
         int rc = m_source.nextFrame(m_decoded.get());
         if (rc == AVERROR_EOF) {
             m_sourceEnded = true;
+            // The range's end rounds to whole samples.
+            constexpr double roundingSeconds = 0.002;
+            if (const int missing = failIfDataEndsBefore(m_source, m_reachedSeconds, m_endSeconds, roundingSeconds))
+                return missing;
             break;
         }
         if (rc < 0)
             return failInSource(QStringLiteral("decoding the audio failed"), rc);
         AVFrame* in = m_decoded.get();
+        if (const double at = m_source.secondsOf(in); !std::isnan(at) && in->sample_rate > 0)
+            m_reachedSeconds = at + double(in->nb_samples) / in->sample_rate;
         // Sound that starts at or after the range's end is none of the range's: a range that
         // lies in a gap of the sound (before it starts, after it ends) gets none of it.
         if (const double at = m_source.secondsOf(in); !std::isnan(at) && at >= m_endSeconds) {
@@ -104,6 +110,10 @@ int ExportAudioTrack::fillFifo()
             const double seconds = m_source.secondsOf(in);
             const double lead = std::isnan(seconds) ? 0.0 : m_startSeconds - seconds;
             m_skipSamples = std::max<int64_t>(0, std::llround(lead * m_encoder->sample_rate));
+            // Sound that begins after the range's start keeps its place against the picture.
+            if (const int64_t silence = std::min<int64_t>(m_samplesWanted, std::llround(-lead * m_encoder->sample_rate)); silence > 0)
+                if ((rc = writeSilence(int(silence))) < 0)
+                    return rc;
         }
         const int capacity = swr_get_out_samples(m_resampler.get(), in->nb_samples);
         if (capacity <= 0)
@@ -139,6 +149,20 @@ int ExportAudioTrack::fillFifo()
         if (m_samplesTaken >= m_samplesWanted)
             m_sourceEnded = true;
     }
+    return 0;
+}
+
+int ExportAudioTrack::writeSilence(int samples)
+{
+    FramePtr silence = makeFrame();
+    int rc = silence ? allocateAudioFrame(silence.get(), &m_layout, m_encoder->sample_fmt, m_encoder->sample_rate, samples)
+                     : AVERROR(ENOMEM);
+    if (rc < 0)
+        return fail(QStringLiteral("out of memory for audio"), rc);
+    av_samples_set_silence(silence->data, 0, samples, m_layout.nb_channels, m_encoder->sample_fmt);
+    if (av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void**>(silence->data), samples) < samples)
+        return fail(QStringLiteral("out of memory for audio"), AVERROR(ENOMEM));
+    m_samplesTaken += samples;
     return 0;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 // The audio track of a 1280 x 720 export: the segment's sound cut to its range to the sample,
 // resampled to planar float at the source's rate (stereo at most) and encoded as AAC at 128 kb/s.
+// Sound that begins after the range's start is preceded by silence, so that it keeps its place
+// against the picture.
 
 #include "platform/media/ExportTrack.h"
+
+#include <cmath>
 
 namespace platform::media {
 
@@ -16,6 +20,8 @@ private:
     // Decodes, cuts and resamples into the FIFO until it holds a whole encoder frame or the range
     // has ended.
     int fillFifo();
+    // Puts that many samples of silence into the FIFO, as taken from the range.
+    int writeSilence(int samples);
 
     SegmentDecoder m_source;
     SwrPtr m_resampler;
@@ -25,6 +31,7 @@ private:
     FramePtr m_toEncode = makeFrame();
     double m_startSeconds = 0;
     double m_endSeconds = 0;
+    double m_reachedSeconds = NAN;  // the end of the latest sound decoded
     int64_t m_samplesWanted = 0;   // the range's length in output samples
     int64_t m_samplesTaken = 0;    // output samples put into the FIFO so far
     int64_t m_samplesSent = 0;     // output samples handed to the encoder so far

@@ -7,6 +7,7 @@
 // a plain value, copied across threads.
 
 #include <QString>
+#include <limits>
 
 namespace platform::media {
 
@@ -21,6 +22,9 @@ struct ExportFailure {
     // FFmpeg's error code (AVERROR(errno) for an error of the system), 0 when there is none.
     int errorCode = 0;
     QString detail;
+    // Source only: where the data of a file cut short (a download that stopped half-way) ends, in
+    // seconds of the video, when the range reaches past it; NaN otherwise.
+    double dataEndSeconds = std::numeric_limits<double>::quiet_NaN();
 
     bool isEmpty() const { return detail.isEmpty(); }
 };

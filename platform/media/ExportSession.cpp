@@ -153,8 +153,10 @@ ExportSession::Status ExportSession::exportFile(ExportFailure* failure)
     }
 
     std::vector<std::unique_ptr<ExportTrack>> tracks;
-    const auto trackFailed = [&failed](const ExportTrack& track, const QString& detail) {
-        return failed(track.failedInSource() ? Side::Source : Side::Program, detail, track.errorCode());
+    const auto trackFailed = [&failed, failure](const ExportTrack& track, const QString& detail) {
+        const Status status = failed(track.failedInSource() ? Side::Source : Side::Program, detail, track.errorCode());
+        failure->dataEndSeconds = track.sourceDataEndSeconds();
+        return status;
     };
     if (video) {
         auto track = std::make_unique<ExportVideoTrack>();

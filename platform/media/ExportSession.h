@@ -8,7 +8,9 @@
 //
 // The composition's first video track and first audio track are exported, each from its first
 // segment; an empty track is skipped; a composition without segments fails, and so does one whose
-// range holds no sample of its source (failedForEmptyRange).
+// range holds no sample of its source (failedForEmptyRange). A range within the data of a file cut
+// short (a download that stopped half-way) exports; one reaching past it fails on the source's side
+// with where the data ends (ExportFailure::dataEndSeconds).
 //
 // Files: the output is written to a part file beside the output path and renamed onto it on
 // success (replacing a file there, see PartFile); on failure or cancellation nothing is left at the

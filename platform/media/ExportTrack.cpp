@@ -11,6 +11,26 @@ int ExportTrack::fail(const QString& what, int code)
     return code;
 }
 
+int ExportTrack::failIfDataEndsBefore(const SegmentDecoder& source, double reachedSeconds, double endSeconds,
+                                      double toleranceSeconds)
+{
+    if (!std::isnan(reachedSeconds) && reachedSeconds >= endSeconds - toleranceSeconds)
+        return 0;
+    double dataEnd = source.dataEndSeconds();
+    if (std::isnan(dataEnd))
+        return 0;
+    // The index tells how far the file reaches even where a seek past its data decoded nothing.
+    dataEnd = std::max(0.0, dataEnd);
+    m_sourceDataEndSeconds = dataEnd;
+    m_failedInSource = true;
+    m_errorCode = AVERROR_INVALIDDATA;
+    m_errorText = QStringLiteral("the source's data ends at %1 s, before the range's end at %2 s: the file is cut short (%3)")
+                      .arg(dataEnd, 0, 'f', 3)
+                      .arg(endSeconds, 0, 'f', 3)
+                      .arg(source.cutShort());
+    return AVERROR_INVALIDDATA;
+}
+
 bool ExportTrack::openEncoderStream(AVFormatContext* output, const QString& encoderName, const QString& kind,
                                     QString* error)
 {

@@ -7,6 +7,8 @@
 #include "platform/media/FFmpeg.h"
 #include "platform/media/SegmentDecoder.h"
 
+#include <cmath>
+
 namespace platform::media {
 
 class ExportTrack {
@@ -27,6 +29,9 @@ public:
     // means (the encoder, a conversion, memory), and FFmpeg's code for it (0 when none).
     bool failedInSource() const { return m_failedInSource; }
     int errorCode() const { return m_errorCode; }
+    // Where the source's data ended, in seconds of the source, when the track failed because the
+    // file ends inside the range (a download that stopped half-way); NaN otherwise.
+    double sourceDataEndSeconds() const { return m_sourceDataEndSeconds; }
 
 protected:
     // Hands the encoder its next frame (0), or tells that there are no more (AVERROR_EOF), or
@@ -39,6 +44,12 @@ protected:
         m_failedInSource = true;
         return fail(what, code);
     }
+    // Called at the end of the source's frames, which reached reachedSeconds (NaN: none came): where
+    // that is before the range's end and the file stops holding the stream (a download that stopped
+    // half-way, SegmentDecoder::dataEndSeconds), the track fails, telling how far the data reaches;
+    // a stream that only ends there (sound shorter than the picture) does not (0).
+    int failIfDataEndsBefore(const SegmentDecoder& source, double reachedSeconds, double endSeconds,
+                             double toleranceSeconds);
     // Opens m_encoder, set up, for output and adds m_stream with its parameters and time base.
     // False with the reason in *error: "cannot open the <encoderName> encoder: ..." or "cannot
     // add the <kind> stream".
@@ -51,6 +62,7 @@ protected:
     QString m_errorText;
     int m_errorCode = 0;
     bool m_failedInSource = false;
+    double m_sourceDataEndSeconds = NAN;
 
 private:
     bool m_flushed = false;

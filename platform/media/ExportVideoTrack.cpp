@@ -102,6 +102,9 @@ int ExportVideoTrack::sendNextFrame()
         double seconds = NAN;
         if (rc == AVERROR_EOF) {
             m_ended = true;
+            if (const int missing = failIfDataEndsBefore(m_source, m_reachedSeconds, m_endSeconds,
+                                                         rangeToleranceFrames * m_frameSeconds))
+                return missing;
             // A range shorter than a frame at the end of the video: its picture began before it.
             if (!takeFrameBeforeTheRange())
                 return AVERROR_EOF;
@@ -112,6 +115,7 @@ int ExportVideoTrack::sendNextFrame()
             seconds = m_source.secondsOf(m_decoded.get());
             if (std::isnan(seconds))
                 continue;
+            m_reachedSeconds = seconds + m_frameSeconds;
             const double tolerance = rangeToleranceFrames * m_frameSeconds;
             if (seconds < m_startSeconds - tolerance) {
                 av_frame_unref(m_before.get());

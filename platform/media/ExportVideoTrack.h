@@ -6,6 +6,8 @@
 
 #include "platform/media/ExportTrack.h"
 
+#include <cmath>
+
 namespace platform::media {
 
 class ExportVideoTrack : public ExportTrack {
@@ -27,6 +29,7 @@ private:
     double m_startSeconds = 0;
     double m_endSeconds = 0;
     double m_frameSeconds = 0;
+    double m_reachedSeconds = NAN;     // the end of the latest frame decoded
     int64_t m_lastPts = AV_NOPTS_VALUE;
     bool m_ended = false;
 };

@@ -148,18 +148,48 @@ InputFormatPtr openInputFrom(const char* name, AVIOContext* io, QString* errorTe
 
 } // namespace
 
-namespace {
-bool isQuickTimeFamily(const AVFormatContext* input)
-{
-    return input->iformat && std::strcmp(input->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
-}
-} // namespace
-
 int64_t presentationOrigin(const AVFormatContext* input)
 {
-    if (isQuickTimeFamily(input) || input->start_time == AV_NOPTS_VALUE)
-        return 0;
-    return input->start_time;
+    // Read from the streams: an MP4 opened without probing (see StreamProbe) states the start of
+    // each stream but not the container's.
+    int64_t origin = AV_NOPTS_VALUE;
+    for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const int index = bestStream(input, type);
+        if (index < 0)
+            continue;
+        const AVStream* stream = input->streams[index];
+        if (stream->start_time == AV_NOPTS_VALUE)
+            continue;
+        const int64_t start = av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q);
+        origin = origin == AV_NOPTS_VALUE ? start : std::min(origin, start);
+    }
+    if (origin != AV_NOPTS_VALUE)
+        return origin;
+    return input->start_time == AV_NOPTS_VALUE ? 0 : input->start_time;
+}
+
+QString cutShortOfIndex(AVFormatContext* input, AVStream* stream)
+{
+    const int entries = avformat_index_get_entries_count(stream);
+    const AVIndexEntry* last = entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
+    const int64_t size = input->pb ? avio_size(input->pb) : -1;
+    if (!last || size < 0 || last->pos + last->size <= size)
+        return {};
+    return QStringLiteral("%1 bytes where its index needs %2").arg(size).arg(last->pos + last->size);
+}
+
+int64_t firstSampleBeyondTheFile(AVFormatContext* input, AVStream* stream)
+{
+    const int64_t size = input->pb ? avio_size(input->pb) : -1;
+    if (size < 0)
+        return AV_NOPTS_VALUE;
+    const int entries = avformat_index_get_entries_count(stream);
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+        if (entry && entry->pos + entry->size > size)
+            return entry->timestamp;
+    }
+    return AV_NOPTS_VALUE;
 }
 
 int seekToKeyFrameBefore(AVFormatContext* input, int streamIndex, int64_t ts, int64_t floorTs)

@@ -143,11 +143,21 @@ private:
 InputFormatPtr openInput(AVIOContext* io, QString* errorText, StreamProbe probe = StreamProbe::Always);
 
 // The time that reads 0 on the timeline the user sees (the player's clock, the trim range, the
-// progress of an export), in AV_TIME_BASE units. An MP4 or QuickTime file's timestamps already are
-// its presentation's, edit list applied: a presentation that starts with an empty edit starts with
-// nothing to show, and its origin is 0. Elsewhere (MPEG program and transport streams, whose clock
-// starts anywhere) the first timestamp of the medium is 0.
+// progress of an export), in AV_TIME_BASE units: where the first picture or sound of the streams
+// played (bestStream's video and audio) starts, in every container. A camera's MP4 whose edit list
+// starts with an empty edit, a stream cut out of a broadcast and an MPEG program stream all start at
+// 0, as other players show them; a sound that starts a little before or after the picture keeps
+// its distance to it. 0 when no stream states its start.
 int64_t presentationOrigin(const AVFormatContext* input);
+
+// Whether a file is shorter than its index says (a download that stopped half-way, its index at
+// the front): empty when the stream's last indexed sample lies within the file as it is now, or when
+// the file's size or the index is unknown; otherwise "<size> bytes where its index needs <n>".
+QString cutShortOfIndex(AVFormatContext* input, AVStream* stream);
+// Where such a file stops holding the stream: the time of its first indexed sample that does not
+// lie whole within the file, in the stream's time base; AV_NOPTS_VALUE when every one does, or
+// when the file's size or the index is unknown.
+int64_t firstSampleBeyondTheFile(AVFormatContext* input, AVStream* stream);
 
 // Seeks the stream to a key frame from which decoding reaches ts (in the stream's time base) with
 // no frame after ts before it: where libavformat's backward seek lands after ts (MPEG program

@@ -16,6 +16,7 @@ bool SegmentDecoder::open(const CompositionSegment& segment, AVMediaType type, i
         *error = QStringLiteral("%1 has no such %2 track").arg(segment.source.toString(), av_get_media_type_string(type));
         return false;
     }
+    m_isVideo = type == AVMEDIA_TYPE_VIDEO;
     m_decoder = openDecoder(stream(), threadCount, error);
     if (!m_decoder)
         return false;
@@ -42,6 +43,14 @@ int SegmentDecoder::nextFrame(AVFrame* frame)
 {
     for (;;) {
         int rc = avcodec_receive_frame(m_decoder.get(), frame);
+        if (rc == 0 && m_isVideo)
+            frame->best_effort_timestamp = m_pictureTimes.timeOf(frame, m_decoder.get());
+        // The packet a file cut short ends in is cut too: its picture is lost with the data, and
+        // whether the range needed it is the export track's to tell.
+        if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF && m_sentCutPacket) {
+            m_sentCutPacket = false;
+            continue;
+        }
         if (rc != AVERROR(EAGAIN))
             return rc;
         if (m_draining)
@@ -59,10 +68,21 @@ int SegmentDecoder::nextFrame(AVFrame* frame)
         if (m_packet->stream_index == m_streamIndex) {
             rc = avcodec_send_packet(m_decoder.get(), m_packet.get());
             // A damaged packet is skipped, as players do; the frames around it still come.
-            (void)rc;
+            if (rc >= 0 && m_isVideo)
+                m_pictureTimes.packetSent(m_packet.get());
+            if ((m_packet->flags & AV_PKT_FLAG_CORRUPT) && !cutShort().isEmpty())
+                m_sentCutPacket = true;
         }
         av_packet_unref(m_packet.get());
     }
+}
+
+double SegmentDecoder::dataEndSeconds() const
+{
+    const int64_t beyond = firstSampleBeyondTheFile(m_input.get(), stream());
+    if (beyond == AV_NOPTS_VALUE)
+        return NAN;
+    return double(beyond - m_startPts) * av_q2d(stream()->time_base);
 }
 
 double SegmentDecoder::secondsOf(const AVFrame* frame) const

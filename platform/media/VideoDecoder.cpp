@@ -64,6 +64,7 @@ void VideoDecoder::seekTo(const MediaTime& target)
         av_seek_frame(m_input, m_streamIndex, m_startPts, AVSEEK_FLAG_BACKWARD);
     }
     avcodec_flush_buffers(m_decoder.get());
+    m_pictureTimes.reset();
     setBehind(false);
     m_catchUpTarget = target;
     av_frame_unref(m_held.get());
@@ -97,7 +98,7 @@ bool VideoDecoder::deliver(AVFrame* frame, uint64_t generation)
 
 void VideoDecoder::setBehind(bool behind)
 {
-    if (behind == m_behind)
+    if (behind == m_behind || (behind && m_pictureTimes.decodeTimesOnly()))
         return;
     m_behind = behind;
     m_decoder->skip_frame = behind ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
@@ -131,6 +132,7 @@ bool VideoDecoder::receiveFrames(uint64_t generation)
             platform::systemLog(platform::logMedia(), QStringLiteral("VideoDecoder: decoding failed: %1").arg(avErrorText(rc)));
             return true;
         }
+        m_frame->best_effort_timestamp = m_pictureTimes.timeOf(m_frame.get(), m_decoder.get());
         const bool go = deliver(m_frame.get(), generation);
         av_frame_unref(m_frame.get());
         if (!go)
@@ -184,6 +186,8 @@ void VideoDecoder::run()
         }
         if (packet->stream_index == m_streamIndex) {
             const int sent = avcodec_send_packet(m_decoder.get(), packet.get());
+            if (sent >= 0)
+                m_pictureTimes.packetSent(packet.get());
             if (sent < 0 && sent != AVERROR(EAGAIN) && !m_queue.isStopped())
                 platform::systemLog(platform::logMedia(), QStringLiteral("VideoDecoder: a packet was refused: %1").arg(avErrorText(sent)));
         }

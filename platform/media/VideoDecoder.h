@@ -11,11 +11,13 @@
 // Falling behind: once a picture comes out of the decoder later than the picture after it falls
 // due by the item's clock (a busy machine), the pictures no other picture refers to are left
 // undecoded until the decoder is ahead of the clock again. They would be shown late or not at all;
-// the time goes to the pictures that can still be shown on time.
+// the time goes to the pictures that can still be shown on time. A stream of decode times only
+// (PictureTimes) has every picture decoded: its pictures' times count them.
 
 #include "platform/media/FFmpeg.h"
 #include "platform/media/FrameConverter.h"
 #include "platform/media/MediaTime.h"
+#include "platform/media/PictureTimes.h"
 
 namespace platform::media {
 
@@ -44,6 +46,7 @@ private:
     CodecContextPtr m_decoder;
     FrameConverter m_converter;
     FramePtr m_frame = makeFrame();
+    PictureTimes m_pictureTimes;
     // While catching up with a seek: the target, and the last frame before it, held undecoded to
     // RGBA in case the stream ends before a frame covers the target.
     MediaTime m_catchUpTarget;

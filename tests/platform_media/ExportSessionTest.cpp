@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -107,6 +108,84 @@ QStringList topLevelBoxes(const QString& path)
         at += qint64(size);
     }
     return boxes;
+}
+
+// A file's pictures with their times in seconds of the file, and its sound.
+struct Timeline {
+    struct Picture {
+        double seconds;
+        int number;     // the numbered colour's frame number
+        int centreLuma; // the picture's centre, 0 to 255
+    };
+    std::vector<Picture> pictures;
+    double soundStart = NAN;   // the first sound's time
+    double soundOnset = NAN;   // where the sound first reaches half its peak
+};
+
+Timeline timelineOf(const QString& path)
+{
+    Timeline t;
+    InputFormatPtr input = openInput(QUrl::fromLocalFile(path));
+    if (!input)
+        return t;
+    const int video = bestStream(input.get(), AVMEDIA_TYPE_VIDEO);
+    const int audio = bestStream(input.get(), AVMEDIA_TYPE_AUDIO);
+    QString error;
+    CodecContextPtr videoDecoder = video >= 0 ? openDecoder(input->streams[video], 1, &error) : nullptr;
+    CodecContextPtr audioDecoder = audio >= 0 ? openDecoder(input->streams[audio], 1, &error) : nullptr;
+    PacketPtr packet = makePacket();
+    FramePtr frame = makeFrame();
+    FrameConverter converter;
+    std::vector<std::pair<double, float>> samples;   // time, |level| of the first channel
+    auto receive = [&](AVCodecContext* decoder, int index) {
+        while (avcodec_receive_frame(decoder, frame.get()) == 0) {
+            const double at = double(frame->best_effort_timestamp) * av_q2d(input->streams[index]->time_base);
+            if (index == video) {
+                const int luma = frame->data[0][(frame->height / 2) * frame->linesize[0] + frame->width / 2];
+                t.pictures.push_back({at, fixtures::frameNumberOf(converter.toRgba(frame.get())), luma});
+            } else if (frame->format == AV_SAMPLE_FMT_FLTP) {
+                if (std::isnan(t.soundStart))
+                    t.soundStart = at;
+                const auto* level = reinterpret_cast<const float*>(frame->extended_data[0]);
+                for (int i = 0; i < frame->nb_samples; ++i)
+                    samples.emplace_back(at + double(i) / frame->sample_rate, std::abs(level[i]));
+            }
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        for (auto [decoder, index] : {std::pair{videoDecoder.get(), video}, std::pair{audioDecoder.get(), audio}})
+            if (decoder && packet->stream_index == index) {
+                avcodec_send_packet(decoder, packet.get());
+                receive(decoder, index);
+            }
+        av_packet_unref(packet.get());
+    }
+    for (auto [decoder, index] : {std::pair{videoDecoder.get(), video}, std::pair{audioDecoder.get(), audio}})
+        if (decoder) {
+            avcodec_send_packet(decoder, nullptr);
+            receive(decoder, index);
+        }
+    std::sort(t.pictures.begin(), t.pictures.end(), [](const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    float peak = 0;
+    for (const auto& [at, level] : samples)
+        peak = std::max(peak, level);
+    for (const auto& [at, level] : samples)
+        if (peak > 0 && level >= peak / 2) {
+            t.soundOnset = at;
+            break;
+        }
+    return t;
+}
+
+// Runs the ffmpeg program with the arguments, writing the last one; the reason when it fails.
+QString ffmpeg(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments);
+    if (!process.waitForFinished(waitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("ffmpeg failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
+    return {};
 }
 
 class ExportSessionTest : public ::testing::Test {
@@ -383,4 +462,134 @@ TEST_F(ExportSessionTest, CancelledEndsCancelledAndASessionMayBeReleasedByItsCom
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, waitMs));
     EXPECT_TRUE(QFile::exists(output));
+}
+
+// The timeline counts from the first picture or sound, however the file's timestamps start: an
+// edit list that opens with an empty edit (as cameras write), a stream that starts later (a cut
+// broadcast, in a transport stream and in Matroska), a sound that starts a little before or after
+// the picture. Range 0-2 s is the first two seconds of picture and sound, in step.
+TEST_F(ExportSessionTest, TheTimelineStartsAtTheFirstPictureOrSoundWhateverTheFileStartsAt)
+{
+    const QString source = numberedClip();   // 3 s, 30 fps, sound
+    struct Case {
+        const char* what;
+        QStringList arguments;   // to the ffmpeg program, before the output
+        QString file;
+        double pictureAt;        // where the first picture lies on the timeline
+        double soundAt;          // and the first sound
+    };
+    const Case cases[] = {
+        {"an edit list that starts with 10 s of nothing", {"-itsoffset", "10", "-i", source, "-c", "copy"},
+         QStringLiteral("edit-list.mp4"), 0.0, 0.0},
+        {"a transport stream starting at 10 s", {"-i", source, "-c", "copy", "-output_ts_offset", "10"},
+         QStringLiteral("offset.ts"), 0.0, 0.0},
+        {"Matroska starting at 10 s", {"-i", source, "-c", "copy", "-output_ts_offset", "10"},
+         QStringLiteral("offset.mkv"), 0.0, 0.0},
+        {"sound 0.2 s before the picture",
+         {"-itsoffset", "10", "-i", source, "-itsoffset", "9.8", "-i", source, "-map", "0:v", "-map", "1:a", "-c", "copy"},
+         QStringLiteral("sound-early.mp4"), 0.2, 0.0},
+        {"sound 0.2 s after the picture",
+         {"-itsoffset", "10", "-i", source, "-itsoffset", "10.2", "-i", source, "-map", "0:v", "-map", "1:a", "-c", "copy"},
+         QStringLiteral("sound-late.mp4"), 0.0, 0.2},
+    };
+    // AAC's first frame (its priming) may come before the picture in a copied stream.
+    constexpr double primingSeconds = 1024.0 / 44100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = m_dir.filePath(c.file);
+        ASSERT_EQ(ffmpeg(c.arguments + QStringList{path}), QString());
+        const Asset asset(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(asset.isReadable());
+        EXPECT_NEAR(asset.duration().seconds(), 3.0 + c.pictureAt + c.soundAt, 0.06) << "not 13 s";
+
+        ExportSession session(trimComposition(asset, seconds(0, 2)), presetName1280x720);
+        const QString output = m_dir.filePath(c.file + QStringLiteral("-0-2.mp4"));
+        ASSERT_EQ(exportTo(session, output), ExportSession::Status::Completed) << session.errorText().toStdString();
+        const Timeline out = timelineOf(output);
+        ASSERT_FALSE(out.pictures.empty());
+        EXPECT_EQ(out.pictures.front().number, 0) << "the first picture of the video";
+        EXPECT_NEAR(out.pictures.front().seconds, c.pictureAt, primingSeconds + 1e-3);
+        EXPECT_NEAR(out.soundStart, 0.0, 1e-3);
+        // The picture keeps its distance to the sound: the soundtrack's first tone after its start.
+        EXPECT_NEAR(out.soundOnset, c.soundAt, primingSeconds + 0.01);
+        EXPECT_NEAR(double(out.pictures.size()), (2.0 - c.pictureAt) * 30, 1.5);
+    }
+
+    // Picture (0-3 s) and sound (5-8 s) apart: a range between them holds neither, and is refused
+    // as such.
+    const QString apart = m_dir.filePath(QStringLiteral("apart.mp4"));
+    ASSERT_EQ(ffmpeg({"-i", source, "-itsoffset", "5", "-i", source, "-map", "0:v", "-map", "1:a", "-c", "copy", apart}),
+              QString());
+    ExportSession between(trimComposition(Asset(QUrl::fromLocalFile(apart)), seconds(3.5, 1)), presetName1280x720);
+    EXPECT_EQ(exportTo(between, m_dir.filePath(QStringLiteral("between.mp4"))), ExportSession::Status::Failed);
+    EXPECT_TRUE(between.failedForEmptyRange()) << between.errorText().toStdString();
+}
+
+// An AVI with MPEG-4 Part 2 video in B-frames, as DivX and Xvid wrote them, whose packets carry
+// decode times only: every picture keeps the time it was made for against the sound. A white
+// picture at 1 s and a tone from 1 s on tell it (the tone a little later in the file: AC-3's
+// encoder delay, which AVI cannot state).
+TEST_F(ExportSessionTest, PicturesOfAnAviWithBFramesKeepTheirTimeAgainstTheSound)
+{
+    const QString source = m_dir.filePath(QStringLiteral("b-frames.avi"));
+    ASSERT_EQ(ffmpeg({"-f", "lavfi", "-i", "color=black:size=320x240:rate=24,drawbox=color=white:t=fill:enable='eq(n,24)'",
+                      "-f", "lavfi", "-i", "aevalsrc='if(gte(t,1),0.5*sin(2*PI*1000*t),0)':sample_rate=48000",
+                      "-t", "3", "-c:v", "mpeg4", "-bf", "2", "-q:v", "3", "-c:a", "ac3", source}),
+              QString());
+    const Asset asset(QUrl::fromLocalFile(source));
+    const double toneAt = timelineOf(source).soundOnset;
+    ASSERT_NEAR(toneAt, 1.0, 0.01);
+    for (double start : {0.0, 0.5}) {
+        SCOPED_TRACE(testing::Message() << "range from " << start << " s");
+        ExportSession session(trimComposition(asset, seconds(start, 2)), presetName1280x720);
+        const QString output = m_dir.filePath(QStringLiteral("avi-%1.mp4").arg(start));
+        ASSERT_EQ(exportTo(session, output), ExportSession::Status::Completed) << session.errorText().toStdString();
+        const Timeline out = timelineOf(output);
+        ASSERT_EQ(out.pictures.size(), 48u);
+        EXPECT_NEAR(out.pictures.front().seconds, 0.0, 1e-3);
+        const auto white = std::find_if(out.pictures.begin(), out.pictures.end(),
+                                        [](const Timeline::Picture& p) { return p.centreLuma > 128; });
+        ASSERT_NE(white, out.pictures.end());
+        EXPECT_NEAR(white->seconds, 1.0 - start, 1e-3) << "the white picture where the tone begins";
+        EXPECT_NEAR(out.soundOnset, toneAt - start, 1e-3);
+    }
+}
+
+// A download that stopped half-way, its index at the front: a range the data holds exports whole;
+// one that reaches past it fails, telling how far the data reaches, and leaves nothing.
+TEST_F(ExportSessionTest, AFileCutShortExportsARangeItHoldsAndTellsHowFarItReaches)
+{
+    const QString whole = m_dir.filePath(QStringLiteral("whole.mp4"));
+    ASSERT_EQ(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-f", "lavfi", "-i", "sine=sample_rate=48000",
+                      "-t", "4", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "30",
+                      "-c:a", "aac", "-movflags", "+faststart", whole}),
+              QString());
+    const QString cut = m_dir.filePath(QStringLiteral("half-downloaded.mp4"));
+    {
+        QFile in(whole);
+        QFile out(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 2));
+    }
+    const Asset asset(QUrl::fromLocalFile(cut));
+    EXPECT_NEAR(asset.duration().seconds(), 4.0, 0.05) << "as its index says";
+
+    ExportSession held(trimComposition(asset, seconds(0, 2)), presetName1280x720);
+    const QString output = m_dir.filePath(QStringLiteral("held.mp4"));
+    ASSERT_EQ(exportTo(held, output), ExportSession::Status::Completed) << held.errorText().toStdString();
+    EXPECT_TRUE(held.failure().isEmpty());
+    const Timeline out = timelineOf(output);
+    EXPECT_EQ(out.pictures.size(), 60u);
+    EXPECT_NEAR(probe(output).seconds, 2.0, 0.05);
+
+    for (double start : {1.0, 3.0}) {
+        SCOPED_TRACE(testing::Message() << "range from " << start << " s");
+        ExportSession past(trimComposition(asset, seconds(start, 1.5)), presetName1280x720);
+        const QString failed = m_dir.filePath(QStringLiteral("past.mp4"));
+        EXPECT_EQ(exportTo(past, failed), ExportSession::Status::Failed);
+        EXPECT_EQ(past.failure().side, ExportFailure::Side::Source);
+        EXPECT_NEAR(past.failure().dataEndSeconds, 2.0, 0.1) << past.errorText().toStdString();
+        EXPECT_FALSE(QFile::exists(failed));
+    }
+    EXPECT_TRUE(QDir(m_dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
 }
