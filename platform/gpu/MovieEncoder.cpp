@@ -103,10 +103,13 @@ media::ExportFailure MovieEncoder::failure() const
 }
 
 namespace {
-// The audio codecs a QuickTime movie carries as they are; the rest are re-encoded.
-bool quickTimeCarries(AVCodecID codec)
+// The audio codecs a QuickTime movie carries as they are; the rest are re-encoded. AAC in ADTS
+// frames (a transport stream's, without a configuration the movie could state) is re-encoded too.
+bool quickTimeCarries(const AVCodecParameters* parameters)
 {
-    switch (codec) {
+    if (parameters->codec_id == AV_CODEC_ID_AAC && parameters->extradata_size == 0)
+        return false;
+    switch (parameters->codec_id) {
     case AV_CODEC_ID_AAC: case AV_CODEC_ID_MP3: case AV_CODEC_ID_MP2: case AV_CODEC_ID_AC3:
     case AV_CODEC_ID_ALAC: case AV_CODEC_ID_PCM_S16LE: case AV_CODEC_ID_PCM_S16BE: case AV_CODEC_ID_PCM_S24LE:
     case AV_CODEC_ID_PCM_S24BE: case AV_CODEC_ID_PCM_F32LE: case AV_CODEC_ID_PCM_F32BE:
@@ -123,7 +126,7 @@ void MovieEncoder::setAudioFormat(const AVCodecParameters* parameters, AVRationa
     if (m_audioParameters || !parameters || m_finishing)
         return;
     std::unique_ptr<media::AudioTranscoder> transcoder;
-    if (!quickTimeCarries(parameters->codec_id)) {
+    if (!quickTimeCarries(parameters)) {
         transcoder = std::make_unique<media::AudioTranscoder>();
         QString error;
         const bool globalHeader = m_output && (m_output->oformat->flags & AVFMT_GLOBALHEADER);

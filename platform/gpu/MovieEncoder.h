@@ -4,11 +4,11 @@
 //
 // The file: QuickTime ("mov") whatever the path's extension; one H.264 track at exactly the frame
 // size; optionally one audio track copied from the source (passthrough), or re-encoded as AAC when
-// a QuickTime movie cannot carry its codec (Opus, FLAC, ...); fragmented every second
-// (an empty moov first, then one fragment per second), so a file cut off mid-way still plays up to
-// its last complete fragment. It is written under a part name beside the path and renamed onto it
-// only when finished whole (see PartFile): a failed or cancelled movie leaves nothing at the path
-// and a file already there as it was.
+// a QuickTime movie cannot carry its codec (Opus, FLAC, AAC in ADTS frames, ...); fragmented every
+// second (an empty moov first, then one fragment per second), so a file cut off mid-way still
+// plays up to its last complete fragment. It is written under a part name beside the path and
+// renamed onto it only when finished whole (see PartFile): a failed or cancelled movie leaves
+// nothing at the path and a file already there as it was.
 //
 // Failure: the first error that spoils the movie (a write, the encoder, the trailer, the rename)
 // is logged, kept in failure() (its side: the file or the program's own means) and handed once to

@@ -197,8 +197,15 @@ int seekToKeyFrameBefore(AVFormatContext* input, int streamIndex, int64_t ts, in
     // How many packets may be read looking for the first key frame after a seek.
     constexpr int packetsToKeyFrame = 2000;
     constexpr int attempts = 8;
-    const AVRational timeBase = input->streams[streamIndex]->time_base;
+    // Pictures a key frame stated by its decode time may lie from ts: its own reordering and the
+    // B-pictures before it (DivX and Xvid wrote two or three in a row).
+    constexpr int leadingPictures = 4;
+    AVStream* stream = input->streams[streamIndex];
+    const AVRational timeBase = stream->time_base;
     const int64_t oneSecond = av_rescale_q(1, AVRational{1, 1}, timeBase);
+    const AVRational rate = av_guess_frame_rate(input, stream, nullptr);
+    const int64_t decodeTimeSlack = rate.num > 0 && rate.den > 0
+        ? av_rescale_q(leadingPictures, av_inv_q(rate), timeBase) : oneSecond / 6;
     PacketPtr packet = makePacket();
     if (!packet)
         return AVERROR(ENOMEM);
@@ -209,14 +216,17 @@ int seekToKeyFrameBefore(AVFormatContext* input, int streamIndex, int64_t ts, in
         if (rc < 0 || at == floorTs)
             return rc;
         int64_t keyTs = AV_NOPTS_VALUE;
+        int64_t slack = 0;
         for (int n = 0; n < packetsToKeyFrame && keyTs == AV_NOPTS_VALUE; ++n) {
             if (av_read_frame(input, packet.get()) < 0)
                 break;
-            if (packet->stream_index == streamIndex && (packet->flags & AV_PKT_FLAG_KEY))
+            if (packet->stream_index == streamIndex && (packet->flags & AV_PKT_FLAG_KEY)) {
                 keyTs = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+                slack = packet->pts != AV_NOPTS_VALUE ? 0 : decodeTimeSlack;
+            }
             av_packet_unref(packet.get());
         }
-        if (keyTs != AV_NOPTS_VALUE && keyTs <= ts)
+        if (keyTs != AV_NOPTS_VALUE && keyTs + slack <= ts)
             return av_seek_frame(input, streamIndex, at, AVSEEK_FLAG_BACKWARD); // back to that key frame
         back = back > 0 ? back * 2 : oneSecond;
     }

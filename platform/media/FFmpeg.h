@@ -161,7 +161,10 @@ int64_t firstSampleBeyondTheFile(AVFormatContext* input, AVStream* stream);
 
 // Seeks the stream to a key frame from which decoding reaches ts (in the stream's time base) with
 // no frame after ts before it: where libavformat's backward seek lands after ts (MPEG program
-// streams do), it seeks further back, never before floorTs. 0 or a negative error code.
+// streams do), it seeks further back, never before floorTs. A key frame whose packet states its
+// decode time only (AVI) shows later than that time, and the B-pictures just before it in the
+// presentation need the key frame before: such a key frame is taken only a few frames before ts.
+// 0 or a negative error code.
 int seekToKeyFrameBefore(AVFormatContext* input, int streamIndex, int64_t ts, int64_t floorTs);
 
 // How far a video stream's pictures are turned clockwise for display (0, 90, 180 or 270), from

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -255,6 +256,53 @@ TEST_F(PlayerTest, SeekLandsOnTheFrameAtTheRequestedTime)
 
     item->removeOutput(output);
     EXPECT_FALSE(output->currentItemTime().isValid());
+}
+
+// The player's timeline is the export's: it starts at the first picture or sound (an MP4 whose
+// edit list starts with 10 s of nothing), and an AVI's B-frames, whose packets carry decode times
+// only, show at the time they were made for (a white picture at 1 s), not a frame late.
+TEST_F(PlayerTest, SeekingFindsThePictureOfTheOneTimelineWhateverTheFileStates)
+{
+    const auto ffmpeg = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments);
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    };
+    const QString editList = m_dir.filePath(QStringLiteral("edit-list.mp4"));
+    ASSERT_TRUE(ffmpeg({"-itsoffset", "10", "-i", numberedClip(), "-c", "copy", editList}));
+    const QString avi = m_dir.filePath(QStringLiteral("b-frames.avi"));
+    ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "color=black:size=320x240:rate=24,drawbox=color=white:t=fill:enable='eq(n,24)'",
+                        "-t", "2", "-c:v", "mpeg4", "-bf", "2", "-q:v", "3", avi}));
+    struct Case {
+        const char* what;
+        QString path;
+        double duration;
+        MediaTime to;
+        std::function<bool(const QImage&)> expected;
+        double seconds;
+    };
+    const auto isWhite = [](const QImage& image) { return qGray(image.pixel(160, 120)) > 128; };
+    const Case cases[] = {
+        {"edit list: frame 30", editList, 2.0, MediaTime::make(1, 1),
+         [](const QImage& image) { return fixtures::frameNumberOf(image) == 30; }, 1.0},
+        {"AVI: the white picture", avi, 2.0, MediaTime::make(1, 1), isWhite, 1.0},
+        {"AVI: the picture before it", avi, 2.0, MediaTime::make(99, 100),
+         [&](const QImage& image) { return !isWhite(image); }, 23.0 / 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto item = std::make_shared<PlayerItem>(QUrl::fromLocalFile(c.path));
+        Player player(item);
+        auto output = std::make_shared<PlayerItemVideoOutput>();
+        item->addOutput(output);
+        ASSERT_TRUE(waitUntilSettled(*item));
+        EXPECT_NEAR(item->duration().seconds(), c.duration, 0.05);
+        player.seekToTime(c.to);
+        VideoFramePtr frame = waitForFrame(*output, output->currentItemTime());
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(c.expected(frame->image));
+        EXPECT_NEAR(frame->seconds(), c.seconds, 1e-3);
+    }
 }
 
 TEST_F(PlayerTest, PlayingHandsOutFramesInOrderAsTheClockReachesThem)
