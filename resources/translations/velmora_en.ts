@@ -498,5 +498,9 @@
         <source>视频还没有打开,请等它开始播放后再导出</source>
         <translation>The video has not opened yet: export it once it plays</translation>
     </message>
+    <message>
+        <source>这个视频文件不完整,只有前 %1 秒的内容,所选时间段超出了这部分</source>
+        <translation>The video file is incomplete: it holds only its first %1 s, and the chosen range goes past them</translation>
+    </message>
 </context>
 </TS>

@@ -498,5 +498,9 @@
         <source>视频还没有打开,请等它开始播放后再导出</source>
         <translation>视频还没有打开,请等它开始播放后再导出</translation>
     </message>
+    <message>
+        <source>这个视频文件不完整,只有前 %1 秒的内容,所选时间段超出了这部分</source>
+        <translation>这个视频文件不完整,只有前 %1 秒的内容,所选时间段超出了这部分</translation>
+    </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <cerrno>
+#include <cmath>
 
 using platform::media::ExportFailure;
 
@@ -44,6 +45,9 @@ QString ViewController::exportFailureReason(const ExportFailure& failure) const
     case ExportFailure::Side::Source:
         if (m_currentURL.isLocalFile() && !QFileInfo::exists(m_currentURL.toLocalFile()))
             return tr("视频文件已被移动或删除");
+        if (!std::isnan(failure.dataEndSeconds))
+            return tr("这个视频文件不完整,只有前 %1 秒的内容,所选时间段超出了这部分")
+                .arg(QString::number(failure.dataEndSeconds, 'f', 1));
         if (failure.errorCode == AVERROR_STREAM_NOT_FOUND)
             return tr("这个视频里没有可以导出的画面");
         return tr("视频文件已损坏或在导出时被改动,无法完整读取");

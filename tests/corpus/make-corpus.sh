@@ -17,9 +17,11 @@ ff -i tmp-flat.mp4 -c copy -metadata:s:v:0 rotate=90 rotated.mp4
 # Portrait and 4:3 pictures.
 ff -f lavfi -i testsrc2=size=180x320:rate=30 -f lavfi -i sine=sample_rate=48000 -t 2 $H264 -c:a aac portrait.mp4
 ff $SRC -t 2 $H264 -c:a aac four-three.mp4
-# An edit list that starts the presentation with 10 s of nothing.
+# An edit list that starts the presentation with 10 s of nothing, as cameras leave it.
 ff $SRC -t 4 $H264 -c:a aac tmp-plain.mp4
 ff -itsoffset 10 -i tmp-plain.mp4 -c copy edit-list-offset.mp4
+# A stream cut out of a broadcast: its clock starts at 10 s (11.4 s with the muxer's delay).
+ff -i tmp-plain.mp4 -c copy -output_ts_offset 10 stream-offset.ts
 # Variable frame rate: frames of 1/30 s and 1/10 s in turn (40 frames over 2.67 s).
 ff -f lavfi -i testsrc2=size=320x240:rate=30 -frames:v 40 \
    -vf "setpts='(floor(N/2)*(1/30+1/10)+mod(N,2)*(1/30))/TB'" -fps_mode passthrough $H264 \

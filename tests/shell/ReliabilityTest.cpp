@@ -94,10 +94,10 @@ Probe probe(const QString& path)
     return p;
 }
 
-// The presentation's time of a file time: MP4 and QuickTime count from 0, the rest from the start.
+// The presentation's time of a file time: every file counts from its first picture or sound.
 double presentationSeconds(const Probe& p, double fileSeconds)
 {
-    return p.formatName.startsWith(QLatin1String("mov,")) ? fileSeconds : fileSeconds - p.formatStart;
+    return fileSeconds - p.formatStart;
 }
 
 // One file of the corpus and what each step should find.
@@ -109,8 +109,8 @@ struct Entry {
     bool filterRoute = true;
     bool upright = false;                // a display matrix turns the stored picture a quarter
     QString filterAudio = QStringLiteral("aac");   // the filter route's audio codec ("" for none)
-    std::optional<double> emptyTrimStart; // a range with no sample there, refused
     bool refusedAtOnce = false;          // no regular file: told before any reader opens it
+    std::optional<double> pastDataTrimStart; // a range reaching past the data of a file cut short, refused
 };
 
 const std::vector<Entry>& corpus()
@@ -122,10 +122,11 @@ const std::vector<Entry>& corpus()
         e.push_back({QStringLiteral("portrait.mp4")});
         e.push_back({QStringLiteral("four-three.mp4")});
         e.push_back({QStringLiteral("edit-list-offset.mp4")});
-        e.back().seekTo = 11.0;
-        e.back().trimStart = 10.0;
+        e.back().trimStart = 0;
         e.back().trimLength = 2.0;
-        e.back().emptyTrimStart = 2.0;
+        e.push_back({QStringLiteral("stream-offset.ts")});
+        e.back().trimStart = 0;
+        e.back().trimLength = 2.0;
         e.push_back({QStringLiteral("vfr.mp4")});
         e.back().seekTo = 1.95;   // inside a frame of 1/10 s that starts at 1.9 s
         e.back().filterAudio = QString();
@@ -137,6 +138,9 @@ const std::vector<Entry>& corpus()
         e.back().trimStart = 0;
         e.back().trimLength = 0;   // no range: the trim panel's empty fields
         e.push_back({QStringLiteral("half-downloaded.mp4")});
+        e.back().trimStart = 0;     // the data reaches 2 s
+        e.back().trimLength = 2.0;
+        e.back().pastDataTrimStart = 1.0;
         e.push_back({QStringLiteral("名字 100%.mp4")});
         for (const char* bad : {"zero-bytes.mp4", "text.mp4", "random-bytes.mp4", "moov-missing.mp4",
                                  "subtitles-only.mp4", "named-pipe.mp4"}) {
@@ -314,12 +318,15 @@ TEST_P(Reliability, OpenPlaySeekAndBothExportRoutes)
     record("trim", QStringLiteral("%1 frames, %2x%3%4").arg(trim.frameTimes.size()).arg(trim.width).arg(trim.height)
                        .arg(trim.rotation ? QStringLiteral(", rotation kept") : QString()));
     closeAlerts();
-    if (entry.emptyTrimStart) {
-        vc().cutVideoWithStartTimeWithCutLenght(*entry.emptyTrimStart, 2.0);
-        const QString refused = exportTo(out(QStringLiteral("empty.mp4")));
-        EXPECT_TRUE(refused.contains(QStringLiteral("没有画面"))) << refused.toStdString();
-        EXPECT_FALSE(QFile::exists(out(QStringLiteral("empty.mp4"))));
-        record("trim", s_table[entry.file]["trim"] + QStringLiteral("; an empty range refused"));
+    if (entry.pastDataTrimStart) {
+        vc().cutVideoWithStartTimeWithCutLenght(*entry.pastDataTrimStart, 2.0);
+        const QString refused = exportTo(out(QStringLiteral("past.mp4")));
+        EXPECT_TRUE(refused.startsWith(QStringLiteral("导出失败"))) << refused.toStdString();
+        EXPECT_TRUE(refused.contains(QStringLiteral("只有前 2.0 秒"))) << refused.toStdString();
+        EXPECT_FALSE(QFile::exists(out(QStringLiteral("past.mp4"))));
+        record("trim", s_table[entry.file]["trim"] + QStringLiteral("; %1-%2 s refused: \"%3\"")
+                           .arg(*entry.pastDataTrimStart).arg(*entry.pastDataTrimStart + 2.0)
+                           .arg(QString(refused).replace(QLatin1Char('\n'), QLatin1Char(' '))));
         closeAlerts();
     }
 
