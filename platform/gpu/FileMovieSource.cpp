@@ -96,11 +96,11 @@ media::ExportFailure FileMovieSource::failure() const
     return m_failureMet;
 }
 
-void FileMovieSource::fail(const QString& reason, int errorCode)
+void FileMovieSource::fail(const QString& reason, int errorCode, double dataEndSeconds)
 {
     systemLog(platform::logExport(), QStringLiteral("Movie source: %1").arg(reason));
     m_progress = 0.0f;
-    const media::ExportFailure failure{media::ExportFailure::Side::Source, errorCode, reason};
+    const media::ExportFailure failure{media::ExportFailure::Side::Source, errorCode, reason, dataEndSeconds};
     {
         std::lock_guard lock(m_waitMutex);
         m_failureMet = failure;
@@ -172,8 +172,8 @@ void FileMovieSource::run()
         if (auto writer = m_audioTarget.lock())
             writer->setAudioSourceFormat(input->streams[audioIndex]->codecpar, input->streams[audioIndex]->time_base);
 
-    // A file already shorter than its index when opened (a download that stopped half-way) gives
-    // every frame it holds; one that shrinks while it is read fails below.
+    // A file shorter than its index (a download that stopped half-way, or one that shrinks while it
+    // is read) fails below: the whole video reaches past its data, as a trim range past it does.
     const int64_t sizeAtOpen = input->pb ? avio_size(input->pb) : -1;
     const MediaTime duration = media::mediaDuration(input.get());
     const float durationSeconds = duration.isNumeric() && duration.value > 0
@@ -323,13 +323,13 @@ void FileMovieSource::run()
     // The demuxer reports the end of a file cut short as its end: the index tells.
     if (const QString cut = media::cutShortOfIndex(input.get(), videoStream); !cut.isEmpty()) {
         const int64_t sizeNow = input->pb ? avio_size(input->pb) : -1;
-        if (sizeAtOpen < 0 || sizeNow < sizeAtOpen) {
-            fail(QStringLiteral("%1 ends before its last frame: %2").arg(m_url.toLocalFile(), cut), AVERROR_EOF);
-            return;
-        }
-        systemLog(platform::logExport(), QStringLiteral("Movie source: %1 was incomplete when opened (%2); "
-                                                        "every frame it holds is exported")
-                                             .arg(m_url.toLocalFile(), cut));
+        const int64_t beyond = media::firstSampleBeyondTheFile(input.get(), videoStream);
+        const double dataEnd = beyond == AV_NOPTS_VALUE ? 0.0 : std::max(0.0, double(beyond - originPts) * av_q2d(videoTimeBase));
+        fail(QStringLiteral("%1 ends before its last frame%2: %3")
+                 .arg(m_url.toLocalFile(),
+                      sizeAtOpen >= 0 && sizeNow >= sizeAtOpen ? QStringLiteral(" (incomplete when opened)") : QString(), cut),
+             AVERROR_EOF, dataEnd);
+        return;
     }
     avcodec_send_packet(decoder.get(), nullptr);
     if (!passDecodedFrames())

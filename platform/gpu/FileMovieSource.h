@@ -21,7 +21,8 @@
 //   exactly 1 once every sample has been read.
 //
 // Failure: a file that cannot be opened or decoded, has no video track, fails to read part-way,
-// turns out shorter than its own index says (cut short while it was read), or is damaged (more than
+// is shorter than its own index says (a download that stopped half-way, or a file cut short while
+// it was read: the failure tells where its data ends), or is damaged (more than
 // one in a hundred of the frames it holds did not decode, or of its sound packets did not reach the
 // writer; see kMissingAllowedPerHundred) ends the reading: it is
 // logged, the progress goes back to 0, no end of processing is signalled, and the failure block
@@ -40,6 +41,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -76,7 +78,8 @@ private:
     template <typename Ready>
     bool waitUntil(Ready ready);
     void stopReading();
-    void fail(const QString& reason, int errorCode);
+    void fail(const QString& reason, int errorCode,
+              double dataEndSeconds = std::numeric_limits<double>::quiet_NaN());
     bool targetsTakeDecodedFrames(QSize size) const;                              // processing queue
     GpuFramePtr decodedFrame(media::FramePtr picture, media::MediaTime time);     // processing queue
 

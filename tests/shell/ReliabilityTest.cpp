@@ -111,6 +111,7 @@ struct Entry {
     QString filterAudio = QStringLiteral("aac");   // the filter route's audio codec ("" for none)
     bool refusedAtOnce = false;          // no regular file: told before any reader opens it
     std::optional<double> pastDataTrimStart; // a range reaching past the data of a file cut short, refused
+    bool cutShort = false;               // the whole video reaches past its data: the filter route is refused
 };
 
 const std::vector<Entry>& corpus()
@@ -141,6 +142,7 @@ const std::vector<Entry>& corpus()
         e.back().trimStart = 0;     // the data reaches 2 s
         e.back().trimLength = 2.0;
         e.back().pastDataTrimStart = 1.0;
+        e.back().cutShort = true;
         e.push_back({QStringLiteral("名字 100%.mp4")});
         for (const char* bad : {"zero-bytes.mp4", "text.mp4", "random-bytes.mp4", "moov-missing.mp4",
                                  "subtitles-only.mp4", "named-pipe.mp4"}) {
@@ -335,6 +337,13 @@ TEST_P(Reliability, OpenPlaySeekAndBothExportRoutes)
     vc().changeFilterWithButtonTag(2);
     const QString filtered = out(QStringLiteral("filter.mp4"));
     const QString filterEnding = exportTo(filtered);
+    if (entry.cutShort) {
+        EXPECT_TRUE(filterEnding.startsWith(QStringLiteral("导出失败"))) << filterEnding.toStdString();
+        EXPECT_TRUE(filterEnding.contains(QStringLiteral("只有前 2.0 秒"))) << filterEnding.toStdString();
+        EXPECT_FALSE(QFile::exists(filtered));
+        record("filter", QStringLiteral("refused: \"%1\"").arg(QString(filterEnding).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        return;
+    }
     EXPECT_EQ(filterEnding, QStringLiteral("导出成功"));
     const Probe re = probe(filtered);
     ASSERT_TRUE(re.opened);

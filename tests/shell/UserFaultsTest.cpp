@@ -1,9 +1,10 @@
 // What a user brings that can go wrong, one row each, made at test time: a file damaged part-way, a
 // file that cannot be played, a trim range kept from a longer video, a folder that cannot be written
-// in. Each row is taken through the real window as a user would (open, edit, export) and checked on
-// what the user meets: the message told (in plain words, never a library's English), the window
-// still turning its event loop while the row runs, what the destination holds afterwards, and that
-// nothing of an export is left behind (no part file beside the destination or the temporary clip).
+// in, a named pipe, a file whose timestamps start at 10 s, a half-downloaded file. Each row is taken
+// through the real window as a user would (open, edit, export) and checked on what the user meets:
+// the message told (in plain words, never a library's English), the window still turning its event
+// loop while the row runs, what the destination holds afterwards, and that nothing of an export is
+// left behind (no part file beside the destination or the temporary clip).
 //
 // A row is a name, how its file is made, what the user does with it, the message expected and what
 // the destination must hold; add a row to the table at the end of the file.
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -137,6 +139,7 @@ public:
     // For the rows' functions.
     using ExportTest::bandedClip;
     using ExportTest::closeAlerts;
+    using ExportTest::contents;
     using ExportTest::noisyClip;
     using ExportTest::out;
     using MainWindowTest::vc;
@@ -439,6 +442,40 @@ void openPlayingThenPipe(UserFaultsTest& t, const QString& pipe, const QString&)
     t.open(pipe);
 }
 
+// The clip made again by the ffmpeg program, with the arguments given before the output's name.
+QString remade(UserFaultsTest& t, const QStringList& arguments, const QString& name)
+{
+    const QString path = t.out(name);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"}
+                                               + arguments + QStringList{path});
+    EXPECT_TRUE(ffmpeg.waitForFinished(kRowDeadlineMs) && ffmpeg.exitCode() == 0)
+        << ffmpeg.readAllStandardError().toStdString();
+    return path;
+}
+
+// An MP4 whose edit list starts with 10 s of nothing, as cameras and cut streams leave it: its
+// timeline starts at its first picture.
+QString offset(UserFaultsTest& t)
+{
+    return remade(t, {"-itsoffset", "10", "-i", t.wholeClip(QStringLiteral("whole.mp4")), "-c", "copy"},
+                  QStringLiteral("offset.mp4"));
+}
+
+// A download that stopped half-way: the index at the front, the file cut at half its bytes (its
+// data reaches about 3 s of the 6).
+QString halfDownloaded(UserFaultsTest& t)
+{
+    const QString whole = remade(t, {"-i", t.wholeClip(QStringLiteral("whole.mp4")), "-c", "copy", "-movflags", "+faststart"},
+                                 QStringLiteral("faststart.mp4"));
+    const QByteArray bytes = t.contents(whole);
+    const QString path = t.out(QStringLiteral("half-downloaded.mp4"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.left(bytes.size() / 2));
+    return path;
+}
+
 const QString kRangeOutside = QStringLiteral("剪辑范围(从第 12 秒起,长 3 秒)不在这个视频里:这个视频只有 4");
 const QString kDamaged = QStringLiteral("导出失败\n视频文件已损坏或在导出时被改动,无法完整读取");
 
@@ -499,6 +536,22 @@ const UserFault kRows[] = {
      [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 2, 0, 0); },
      QStringLiteral("导出失败\n无法在所选的文件夹中写入文件,请选择其他位置"), Destination::Absent,
      QStringLiteral("/proc/velmora-export.mp4")},
+    // The first two seconds of a file whose timestamps start at 10 s: its first two seconds of
+    // picture and sound, not a refusal of a range "with nothing in it".
+    {"OffsetTimestampsTrimRoute", offset,
+     [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 0, 0, 2); },
+     QStringLiteral("导出成功"), Destination::NewMovie},
+    // A half-downloaded file: a range its data holds exports; one past its data is told with how
+    // much is there.
+    {"HalfDownloadedRangeItHoldsTrimRoute", halfDownloaded,
+     [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 0, 0, 2); },
+     QStringLiteral("导出成功"), Destination::NewMovie},
+    {"HalfDownloadedRangePastItsDataTrimRoute", halfDownloaded,
+     [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 0, 1, 4); },
+     QStringLiteral("导出失败\n这个视频文件不完整,只有前 ")},
+    {"HalfDownloadedFilterRoute", halfDownloaded,
+     [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 2, 0, 0); },
+     QStringLiteral("导出失败\n这个视频文件不完整,只有前 ")},
     {"FolderThatCannotBeWrittenTrimRoute",
      [](UserFaultsTest& t) { return t.wholeClip(QStringLiteral("whole.mp4")); },
      [](UserFaultsTest& t, const QString& v, const QString& d) { openAndExport(t, v, d, 0, 0, 2); },
