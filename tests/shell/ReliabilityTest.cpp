@@ -254,6 +254,8 @@ TEST_P(Reliability, OpenPlaySeekAndBothExportRoutes)
                                                      == platform::media::PlayerItem::Status::ReadyToPlay; },
                                 kStepDeadlineMs));
     EXPECT_TRUE(alertStartingWith(QStringLiteral("无法播放")).isEmpty());
+    // The duration is read off the window's thread: it reaches the window a little later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !std::isnan(vc().durationTime()); }, kStepDeadlineMs)) << "the duration is read";
     record("open", QStringLiteral("opens, %1 s").arg(vc().durationTime(), 0, 'f', 2));
 
     // Play: the clock runs.
