@@ -502,5 +502,9 @@
         <source>这个视频文件不完整,只有前 %1 秒的内容,所选时间段超出了这部分</source>
         <translation>The video file is incomplete: it holds only its first %1 s, and the chosen range goes past them</translation>
     </message>
+    <message>
+        <source>音量 %1%</source>
+        <translation>Volume %1%</translation>
+    </message>
 </context>
 </TS>

@@ -12,7 +12,13 @@
 namespace {
 // One press of sound down or up.
 constexpr float volumeStep = 0.1f;
+
+// The volume one press leads to, in whole tenths.
+float steppedVolume(float volume, float step)
+{
+    return std::round((volume + step) * 10.0f) / 10.0f;
 }
+} // namespace
 
 void ViewController::play(QObject*)
 {
@@ -20,16 +26,35 @@ void ViewController::play(QObject*)
     playeOrPauseVideoAction(playButton());
 }
 
+void ViewController::setVolume(float volume)
+{
+    if (!std::isfinite(volume))
+        return;
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    if (m_player)
+        m_player->setVolume(m_volume);
+}
+
 void ViewController::volumeDown()
 {
-    if (m_player)
-        m_player->setVolume(std::round((m_player->volume() - volumeStep) * 10.0f) / 10.0f);
+    setVolume(steppedVolume(m_volume, -volumeStep));
+    showVolumeTip();
 }
 
 void ViewController::volumeUp()
 {
-    if (m_player)
-        m_player->setVolume(std::round((m_player->volume() + volumeStep) * 10.0f) / 10.0f);
+    setVolume(steppedVolume(m_volume, volumeStep));
+    showVolumeTip();
+}
+
+void ViewController::showVolumeTip()
+{
+    // One level at a time: the press before's tip makes way at once.
+    if (m_volumeTip) {
+        m_volumeTip->hide();
+        m_volumeTip->deleteLater();
+    }
+    m_volumeTip = addTip(tr("音量 %1%").arg(qRound(m_volume * 100.0f)));
 }
 
 void ViewController::progressWithTime(qint64 milliseconds)

@@ -47,6 +47,11 @@ void ViewController::addTipWithRate(double rate)
     const QString text = rate == 1.0
         ? localizedString("Speed Normal")
         : QStringLiteral("%1 x %2%").arg(localizedString("Speed"), QString::asprintf("%.0f", rate * 100));
+    addTip(text);
+}
+
+LSAltertView* ViewController::addTip(const QString& text)
+{
     auto* tip = new LSAltertView(text);
     QFont font = QApplication::font();
     font.setPixelSize(13);
@@ -72,4 +77,5 @@ void ViewController::addTipWithRate(double rate)
         if (timer.isValid())
             timer.invalidate();
     }, tip);
+    return tip;
 }

@@ -327,4 +327,7 @@ void ViewController::setPixellateFilter(std::shared_ptr<platform::gpu::FilterSta
 void ViewController::setPlayer(std::unique_ptr<platform::media::Player> player)
 {
     m_player = std::move(player);
+    // Each video plays at the volume the session has come to, not at full volume again.
+    if (m_player)
+        m_player->setVolume(m_volume);
 }

@@ -206,6 +206,12 @@ public:
     void volumeDown();
     void volumeUp();
     void progressWithTime(qint64 milliseconds);
+    // The sound's volume, 0 to 1: every player of the session takes it, so that it carries over
+    // from one video to the next; it is not remembered between runs.
+    float volume() const { return m_volume; }
+    void setVolume(float volume);
+    // Shows the volume for a moment in a tip over the video.
+    void showVolumeTip();
 
     // ---- the playlist (shell/viewcontroller/ViewController+playlist.cpp) ----
     // Reads every playlist record of the default database into dataResults, a live list; when the
@@ -310,6 +316,15 @@ private:
     void connectActions();
     // Cancels and unlinks the preview source (the controller's teardown).
     void releasePreviewChain();
+    // Links the preview source to the preview view, through the chosen filter when there is one.
+    void linkPreviewSource();
+    // After an export (whose frames the preview showed) the preview shows the player's own picture
+    // again, where the player stands: the picture, the time and the bar agree.
+    void showPlayerPicture();
+    // The filter list and the filter panel show the catalogue entry in effect.
+    void showChosenFilter();
+    // A tip over the bottom of the left pane (the speed tip's box), gone after 4 s.
+    LSAltertView* addTip(const QString& text);
     // Export (engine/ViewController+export.cpp, +watchdog.cpp): a refusal shows its reason and
     // returns true; the endings share the clean-up and the stop.
     bool refuseWhileExporting();
@@ -401,6 +416,9 @@ private:
     std::unique_ptr<platform::ui::Popover> m_filterPopover;
     bool m_isOutput = false;
     bool m_isPlayOver = false;
+    float m_volume = 1.0f;
+    // The volume tip shown now, replaced by the next press.
+    QPointer<LSAltertView> m_volumeTip;
     std::unique_ptr<platform::ui::Timer> m_outputTimer;
     std::unique_ptr<platform::ui::SavePanel> m_panel;
     // The export that runs now (null between exports) and the test's progress reading.

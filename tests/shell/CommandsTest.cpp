@@ -8,6 +8,7 @@
 #include "platform/store/Results.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Popover.h"
+#include "shell/LSAltertView.h"
 #include "shell/Translations.h"
 
 #include <QAction>
@@ -147,6 +148,50 @@ TEST_F(CommandsTest, SoundDownAndUpStepByATenthWithinTheRange)
     EXPECT_FLOAT_EQ(vc().player()->volume(), 0.0f);
     action("soundPlusAction")->trigger();
     EXPECT_FLOAT_EQ(vc().player()->volume(), 0.1f);
+}
+
+// The volume is the session's: the next video plays at it, and nothing of it is written to the
+// settings; each press shows the level for a moment, one tip at a time.
+TEST_F(CommandsTest, TheVolumeCarriesOverToTheNextVideoAndEachPressShowsIt)
+{
+    const QStringList settingsBefore = QSettings().allKeys();
+    const auto volumeTips = [&] {
+        QStringList texts;
+        for (const LSAltertView* tip : vc().leftSplitView()->findChildren<LSAltertView*>())
+            if (tip->isVisible() && tip->label())
+                texts << tip->label()->text();
+        return texts;
+    };
+    openLongClip();
+    const struct {
+        int key;
+        float volume;
+        const char* tip;
+    } presses[] = {
+        {Qt::Key_Down, 0.9f, "音量 90%"},
+        {Qt::Key_Down, 0.8f, "音量 80%"},
+        {Qt::Key_Up, 0.9f, "音量 90%"},
+        {Qt::Key_Down, 0.8f, "音量 80%"},
+    };
+    for (const auto& press : presses) {
+        QTest::keyClick(window(), Qt::Key(press.key));
+        EXPECT_FLOAT_EQ(vc().player()->volume(), press.volume);
+        EXPECT_EQ(volumeTips(), QStringList{QString::fromUtf8(press.tip)});
+    }
+    if (const QByteArray dir = qgetenv("VELMORA_SCREENSHOT_DIR"); !dir.isEmpty())
+        window()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/volume-tip.png"));
+
+    fixtures::ClipOptions options;
+    options.frameCount = 60;
+    fixtures::LogCapture log;
+    delegate().applicationOpenFile(clip(QStringLiteral("next.mp4"), options));
+    ASSERT_TRUE(waitForPlaybackPast(log, 0.0));
+    ASSERT_TRUE(vc().currentURL().toLocalFile().endsWith(QStringLiteral("next.mp4")));
+    EXPECT_FLOAT_EQ(vc().player()->volume(), 0.8f);
+    EXPECT_FLOAT_EQ(vc().volume(), 0.8f);
+    // The tip goes after its moment.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return volumeTips().isEmpty(); }, 10000));
+    EXPECT_EQ(QSettings().allKeys(), settingsBefore);
 }
 
 TEST_F(CommandsTest, ThePlaylistCommandShowsAndHidesTheSecondPane)
