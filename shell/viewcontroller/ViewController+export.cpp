@@ -186,7 +186,12 @@ void ViewController::saveVideoToPath(const QString& path)
                 step(*self);
         }, Qt::QueuedConnection);
     };
-    whileRunning([](ViewController& vc) { vc.alterView()->setHidden(false); });
+    whileRunning([](ViewController& vc) {
+        // Nothing of this export is done yet, whatever the last one reached.
+        vc.alterView();   // the percentage lives in the overlay
+        vc.m_outProgress->setText(progressPercentText(0.0f));
+        vc.alterView()->setHidden(false);
+    });
     outputTimer()->setFireDate(platform::ui::FireDate::DistantPast);
 
     if (route == ExportRoute::Filter) {

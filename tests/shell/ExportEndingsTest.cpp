@@ -107,7 +107,7 @@ TEST_F(ExportTest, ProgressTickAndWatchdogMeetTheEndInEitherOrder)
     vc().saveVideoToPath(out(QStringLiteral("second.mp4")));
     runPostedSteps();
     EXPECT_FALSE(vc().alterView()->isHidden());
-    EXPECT_EQ(percentText(vc()), QStringLiteral("100%"));   // the last export's percentage until the tick
+    EXPECT_EQ(percentText(vc()), QStringLiteral("0%"));   // not the last export's 100 %
     ASSERT_TRUE(waitForSourceProgress(1.0f));
     vc().updaTimeOutput();
     EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
