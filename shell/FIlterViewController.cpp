@@ -109,3 +109,11 @@ void FIlterViewController::filter1Action(QAbstractButton* sender)
     if (m_delegate)
         m_delegate->changeFilterWithButtonTag(index);
 }
+
+void FIlterViewController::showSelectedIndex(int64_t index)
+{
+    setButtonImage();
+    const QStringList selected = imgNames();
+    if (index >= 0 && index < selected.size())
+        platform::ui::setButtonImage(m_filterBtn[size_t(index)], selected[qsizetype(index)]);
+}

@@ -3,8 +3,8 @@
 // of the filter catalogue's entries 0 to 8, from the interface definition "FIlterViewController".
 // Button N (1 to 9) carries the tag 9 + N; a click highlights the clicked button (its "_selected"
 // image, every other button its normal one) and reports the entry, tag - 10, to the delegate. The
-// panel remembers no choice: only its images tell which button was clicked last, so a filter chosen
-// elsewhere leaves them as they are.
+// panel remembers no choice: its images are all that tells one, and its owner moves them with
+// showSelectedIndex to the filter in effect when that was chosen elsewhere.
 //
 // Images are looked up by name (platform::ui::imageNamed); the normal names are the catalogue's
 // titles but at entry 5 ("色彩"), and each selected name is the normal one followed by "_selected".
@@ -71,6 +71,9 @@ public:
     // The action of all nine buttons: highlights sender and reports its entry. A sender whose tag
     // names no button (there is none in the interface definition) is refused and logged.
     void filter1Action(QAbstractButton* sender);
+    // Highlights the button of catalogue entry index, every other button normal, and tells no
+    // one; an entry without a button here (9) leaves none highlighted.
+    void showSelectedIndex(int64_t index);
 
 private:
     void setAllButtonImages(bool firstHighlighted);

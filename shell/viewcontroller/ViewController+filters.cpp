@@ -5,6 +5,7 @@
 #include "platform/gpu/PreviewView.h"
 #include "platform/layout/Constraints.h"
 #include "platform/log/Log.h"
+#include "platform/ui/Popover.h"
 #include "shell/FilterListView.h"
 
 #include <QPushButton>
@@ -53,9 +54,13 @@ void ViewController::addFilterBtn()
         button->setObjectName(QStringLiteral("filterButton%1").arg(i));
         button->setFlat(true);
         // Red through the list's opacity; the title's colour is the window's, chosen to read on it.
+        // Checked: the entry in effect, its title bold and marked on its left edge in the title's
+        // own colour, so that the mark reads wherever the title does.
+        button->setCheckable(true);
         const QColor red = FilterListView::contentColor(Qt::red);
         button->setStyleSheet(QStringLiteral("QPushButton { background-color: rgba(%1, %2, %3, %4);"
-                                             " border: none; border-radius: 0px; }")
+                                             " border: none; border-radius: 0px; }"
+                                             " QPushButton:checked { font-weight: bold; border-left: 4px solid; }")
                                   .arg(red.red()).arg(red.green()).arg(red.blue()).arg(red.alpha()));
         connect(button, &QPushButton::clicked, this, [this, button] { filterChangeAction(button); });
         button->show();
@@ -67,21 +72,41 @@ void ViewController::addFilterBtn()
             make.top().equalTo(list).offset(double(offset));
         });
     }
+    showChosenFilter();
 }
 
 void ViewController::filterChangeAction(QAbstractButton* sender)
 {
-    if (!sender || refuseWhileExporting())
-        return;
-    if (chooseFilter(sender->property("tag").toInt() - firstListTag, m_filterArray, m_pixellateFilter))
+    const bool chosen = sender && !refuseWhileExporting()
+        && chooseFilter(sender->property("tag").toInt() - firstListTag, m_filterArray, m_pixellateFilter);
+    // A refused click must not leave its button marked as the one in effect.
+    showChosenFilter();
+    if (chosen)
         rebuildPreviewChain(0.0f);
 }
 
 void ViewController::changeFilterWithButtonTag(int64_t tag)
 {
     // The stage is shared with a running export: switching would feed preview frames into its file.
-    if (refuseWhileExporting())
-        return;
-    if (chooseFilter(tag, m_filterArray, m_pixellateFilter))
+    const bool chosen = !refuseWhileExporting() && chooseFilter(tag, m_filterArray, m_pixellateFilter);
+    // The panel has highlighted its button already; a refusal moves the highlight back.
+    showChosenFilter();
+    if (chosen)
         rebuildPreviewChain(1.0f);
+}
+
+void ViewController::showChosenFilter()
+{
+    // The entry in effect is where its stage sits in the catalogue; none is entry 0.
+    int64_t chosen = 0;
+    for (size_t i = 1; i < m_filterArray.size(); ++i)
+        if (m_pixellateFilter && FilterCatalogue::stageOf(m_filterArray[i]) == m_pixellateFilter)
+            chosen = int64_t(i);
+    if (FilterListView* list = filterListView())
+        for (auto* button : list->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+            button->setChecked(button->property("tag").toInt() - firstListTag == chosen);
+    // A panel not built yet shows the choice when it is (the popover's getter asks).
+    if (m_filterPopover)
+        if (auto* panel = qobject_cast<FIlterViewController*>(m_filterPopover->contentViewController()))
+            panel->showSelectedIndex(chosen);
 }

@@ -3,6 +3,8 @@
 
 #include "engine/DurationText.h"
 #include "engine/Tools.h"
+#include "platform/gpu/FileMovieSource.h"
+#include "platform/gpu/FilterStage.h"
 #include "platform/gpu/PlayerItemMovieSource.h"
 #include "platform/gpu/PreviewView.h"
 #include "platform/media/FreedMemory.h"
@@ -62,7 +64,8 @@ void ViewController::setupPlayerWithContentOfFile(const QUrl& url)
     m_fileMovie = std::make_unique<platform::gpu::PlayerItemMovieSource>(*m_processingQueue, item);
     m_fileMovie->setPlayAtActualSpeed(true);
     gpuView()->setPaintsPerSecondLimit(0);   // the movie's own rate again after an export
-    m_fileMovie->addTarget(gpuView());
+    // Through the filter still chosen: the preview shows what an export of this video would make.
+    linkPreviewSource();
     m_fileMovie->startProcessing();
 
     if (!url.isEmpty()) {
@@ -209,6 +212,38 @@ void ViewController::releasePreviewChain()
     m_fileMovie.reset();
 }
 
+void ViewController::linkPreviewSource()
+{
+    if (!m_fileMovie)
+        return;
+    if (m_pixellateFilter) {
+        m_fileMovie->addTarget(m_pixellateFilter.get());
+        m_pixellateFilter->addTarget(gpuView());
+    } else {
+        m_fileMovie->addTarget(gpuView());
+    }
+}
+
+void ViewController::showPlayerPicture()
+{
+    if (!m_player || !m_player->currentItem())
+        return;
+    // An export's source that reads on after its ending (a time-out) must not draw over it.
+    if (m_movieFile && m_filter)
+        m_movieFile->removeTarget(m_filter.get());
+    if (m_fileMovie) {
+        m_fileMovie->cancelProcessing();
+        m_fileMovie->removeAllTargets();
+    }
+    // A source on the player's own item shows the picture where the player stands, and no other
+    // while it stands still; the player keeps its item, its position and its rate.
+    m_fileMovie = std::make_unique<platform::gpu::PlayerItemMovieSource>(*m_processingQueue, m_player->currentItem());
+    m_fileMovie->setPlayAtActualSpeed(true);
+    gpuView()->setPaintsPerSecondLimit(0);
+    linkPreviewSource();
+    m_fileMovie->startProcessing();
+}
+
 void ViewController::rebuildPreviewChain(float rate)
 {
     PlayerItemPtr oldItem = m_player ? m_player->currentItem() : nullptr;
@@ -234,12 +269,7 @@ void ViewController::rebuildPreviewChain(float rate)
     m_fileMovie->setRunBenchmark(true);
     m_fileMovie->setPlayAtActualSpeed(true);
     gpuView()->setPaintsPerSecondLimit(0);
-    if (m_pixellateFilter) {
-        m_fileMovie->addTarget(m_pixellateFilter.get());
-        m_pixellateFilter->addTarget(gpuView());
-    } else {
-        m_fileMovie->addTarget(gpuView());
-    }
+    linkPreviewSource();
     m_fileMovie->startProcessing();
     setIsPlaying(true);
     // The old item's decoders, frames and pictures go with this last handle. The C library

@@ -64,8 +64,10 @@ void ViewController::setCutVideoPopover(std::unique_ptr<Popover> popover)
 
 Popover* ViewController::filterPopover()
 {
-    if (!m_filterPopover)
+    if (!m_filterPopover) {
         m_filterPopover = makePopover<FIlterViewController>(QSize(320, 168), this);
+        showChosenFilter();
+    }
     return m_filterPopover.get();
 }
 

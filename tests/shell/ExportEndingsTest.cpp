@@ -9,11 +9,13 @@
 #include "platform/gpu/MovieWriter.h"
 #include "platform/gpu/PreviewView.h"
 #include "platform/gpu/ProcessingQueue.h"
+#include "platform/media/MediaTime.h"
 #include "platform/media/Player.h"
 #include "platform/ui/AlertSheet.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ProgressIndicator.h"
 #include "platform/ui/Timer.h"
+#include "shell/FilterListView.h"
 
 #include <QDir>
 #include <QFile>
@@ -272,6 +274,8 @@ TEST_F(ExportTest, RefusalsAndFailuresAreToldAtOnce)
     vc().lsViewGetFileURL(QUrl::fromLocalFile(other));
     EXPECT_EQ(alertCount(QStringLiteral("正在导出视频,请等待导出结束")), 6);
     EXPECT_EQ(vc().pixellateFilter(), chosen);
+    for (auto* b : vc().filterListView()->findChildren<QPushButton*>())   // the list marks the one in effect
+        EXPECT_EQ(b->isChecked(), b->property("tag").toInt() == 102) << b->property("tag").toInt();
     EXPECT_EQ(vc().currentURL(), QUrl::fromLocalFile(source));
     ASSERT_EQ(vc().player(), player);
     EXPECT_EQ(player->rate(), 0.0f);

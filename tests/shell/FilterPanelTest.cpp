@@ -1,5 +1,5 @@
 // The filter panel in the filter popover: its nine image buttons, the highlight, the entries they
-// report, and a highlight that only the panel's own clicks move.
+// report, and a highlight that follows the filter in effect.
 #include "MainWindowFixture.h"
 
 #include "platform/ui/Images.h"
@@ -101,23 +101,47 @@ TEST_F(FilterPanelTest, EachButtonReportsItsEntryAndAloneIsHighlighted)
     m_panel->setDelegate(&vc());
 }
 
-TEST_F(FilterPanelTest, TheHighlightStaysWhenTheWindowsListChoosesAnotherFilter)
+// The panel and the window's list show the filter in effect, wherever it was chosen; the list's
+// entry 9, which has no button in the panel, leaves none highlighted.
+TEST_F(FilterPanelTest, ThePanelAndTheListShowTheFilterInEffectWhereverItWasChosen)
 {
+    const auto listButton = [&](int tag) -> QPushButton* {
+        for (auto* b : vc().filterListView()->findChildren<QPushButton*>())
+            if (b->property("tag").toInt() == tag)
+                return b;
+        return nullptr;
+    };
+    const auto checkedTags = [&] {
+        QList<int> tags;
+        for (auto* b : vc().filterListView()->findChildren<QPushButton*>())
+            if (b->isChecked())
+                tags << b->property("tag").toInt();
+        return tags;
+    };
     click(4); // sepia
     ASSERT_EQ(vc().pixellateFilter(), FilterCatalogue::stageOf(vc().filterArray()[3]));
-    QPushButton* listInvert = nullptr;
-    for (auto* b : vc().filterListView()->findChildren<QPushButton*>())
-        if (b->property("tag").toInt() == 102)
-            listInvert = b;
-    ASSERT_NE(listInvert, nullptr);
-    QTest::mouseClick(listInvert, Qt::LeftButton);
-    EXPECT_EQ(vc().pixellateFilter(), FilterCatalogue::stageOf(vc().filterArray()[2]));
-    EXPECT_EQ(shownImages(*m_panel), highlighted(3));
+    EXPECT_EQ(checkedTags(), QList<int>{103});
 
-    // Shown again, the panel still highlights its own last choice.
+    QTest::mouseClick(listButton(102), Qt::LeftButton);
+    EXPECT_EQ(vc().pixellateFilter(), FilterCatalogue::stageOf(vc().filterArray()[2]));
+    EXPECT_EQ(shownImages(*m_panel), highlighted(2));
+    EXPECT_EQ(checkedTags(), QList<int>{102});
+
+    // A click on the list's button already in effect keeps it marked.
+    QTest::mouseClick(listButton(102), Qt::LeftButton);
+    EXPECT_EQ(checkedTags(), QList<int>{102});
+
+    QTest::mouseClick(listButton(109), Qt::LeftButton);
+    EXPECT_EQ(shownImages(*m_panel), normalNames);
+    EXPECT_EQ(checkedTags(), QList<int>{109});
+
+    // Shown again, the panel still shows the filter in effect.
     if (!vc().filterPopover()->isShown())
         vc().showOrHiddenFilterListView(nullptr);
-    EXPECT_EQ(shownImages(*m_panel), highlighted(3));
+    EXPECT_EQ(shownImages(*m_panel), normalNames);
+    click(1);
+    EXPECT_EQ(vc().pixellateFilter(), nullptr);
+    EXPECT_EQ(checkedTags(), QList<int>{100});
 }
 
 TEST_F(FilterPanelTest, WithoutADelegateAClickOnlyMovesTheHighlight)

@@ -6,6 +6,7 @@
 #include "platform/gpu/PreviewView.h"
 #include "platform/media/Player.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/Popover.h"
 #include "shell/FilterListView.h"
 
 #include <QPainter>
@@ -19,6 +20,22 @@ QPushButton* listButton(ViewController& vc, int tag)
         if (b->property("tag").toInt() == tag)
             return b;
     return nullptr;
+}
+
+// The list's tags whose buttons are checked.
+QList<int> checkedTags(ViewController& vc)
+{
+    QList<int> tags;
+    for (auto* b : vc.filterListView()->findChildren<QPushButton*>())
+        if (b->isChecked())
+            tags << b->property("tag").toInt();
+    return tags;
+}
+
+void saveScreenshot(QWidget* window, const QString& name)
+{
+    if (const QByteArray dir = qgetenv("VELMORA_SCREENSHOT_DIR"); !dir.isEmpty())
+        window->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
 }
 
 } // namespace
@@ -147,4 +164,54 @@ TEST_F(MainWindowTest, WindowShowsTheFilteredPictureInItsPreview)
     EXPECT_NEAR(c.blue(), 165, 12);
     if (const QByteArray dir = qgetenv("VELMORA_SCREENSHOT_DIR"); !dir.isEmpty())
         shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/velmora-window.png"));
+}
+
+// A video opened while a filter is chosen is previewed through it, as its export would be, and the
+// list and the panel show the choice; with no filter the list marks the unfiltered entry.
+TEST_F(MainWindowTest, ANewVideoIsPreviewedThroughTheKeptFilterAndTheListAndPanelShowIt)
+{
+    const QColor first(200, 40, 90), second(40, 120, 220);
+    const auto grey = [](QColor c) {
+        const int y = int(0.2125 * c.red() + 0.7154 * c.green() + 0.0721 * c.blue() + 0.5);
+        return QColor(y, y, y);
+    };
+    const struct {
+        int tag;
+        QColor shown;   // the second video's colour as the kept filter makes it
+    } cases[] = {
+        {102, QColor(255 - second.red(), 255 - second.green(), 255 - second.blue())},   // colour invert
+        {104, grey(second)},                                                             // grayscale
+        {100, second},                                                                   // none
+    };
+    fixtures::ClipOptions options;
+    options.frameCount = 240;
+    options.colour = first;
+    const QString a = clip(QStringLiteral("a.mp4"), options);
+    options.colour = second;
+    const QString b = clip(QStringLiteral("b.mp4"), options);
+    EXPECT_EQ(checkedTags(vc()), QList<int>{100});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        openAndWaitForTick(a);
+        QTest::mouseClick(listButton(vc(), c.tag), Qt::LeftButton);
+        const auto kept = vc().pixellateFilter();
+        openAndWaitForTick(b);
+        EXPECT_EQ(vc().pixellateFilter(), kept);
+        EXPECT_TRUE(waitForPreviewColour(c.shown, 12)) << previewCentre().name().toStdString();
+        const auto targets = vc().fileMovie()->targets();
+        ASSERT_EQ(targets.size(), 1u);
+        EXPECT_EQ(targets[0], kept ? static_cast<platform::gpu::ImageConsumer*>(kept.get())
+                                   : static_cast<platform::gpu::ImageConsumer*>(vc().gpuView()));
+        EXPECT_EQ(checkedTags(vc()), QList<int>{c.tag});
+        if (c.tag == 102) {
+            // The panel, built now, shows the choice made in the list.
+            vc().showOrHiddenFilterListView(nullptr);
+            auto* panel = qobject_cast<FIlterViewController*>(vc().filterPopover()->contentViewController());
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(platform::ui::buttonImageName(panel->filterBtn3()), QStringLiteral("反色_selected"));
+            EXPECT_EQ(platform::ui::buttonImageName(panel->filterBtn1()), QStringLiteral("原图"));
+            saveScreenshot(window(), QStringLiteral("new-video-kept-filter.png"));
+            vc().showOrHiddenFilterListView(nullptr);
+        }
+    }
 }

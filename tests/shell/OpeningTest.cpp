@@ -3,6 +3,7 @@
 #include "FaultChild.h"
 #include "MainWindowFixture.h"
 
+#include "platform/gpu/FilterStage.h"
 #include "platform/gpu/PlayerItemMovieSource.h"
 #include "platform/gpu/PreviewView.h"
 #include "platform/media/Asset.h"
@@ -106,7 +107,7 @@ TEST_F(MainWindowTest, WebAddressWithoutExtensionIsHandedToThePlayer)
     EXPECT_TRUE(std::isnan(vc().durationTime()));
 }
 
-TEST_F(MainWindowTest, SecondVideoStopsTheFirstAndPlaysUnfilteredKeepingTheFilter)
+TEST_F(MainWindowTest, SecondVideoStopsTheFirstAndPlaysThroughTheKeptFilter)
 {
     openAndWaitForTick(clip(QStringLiteral("a.mp4")));
     vc().changeFilterWithButtonTag(4);
@@ -122,7 +123,7 @@ TEST_F(MainWindowTest, SecondVideoStopsTheFirstAndPlaysUnfilteredKeepingTheFilte
     EXPECT_EQ(vc().pixellateFilter(), filter);
     const auto targets = vc().fileMovie()->targets();
     ASSERT_EQ(targets.size(), 1u);
-    EXPECT_EQ(targets[0], static_cast<platform::gpu::ImageConsumer*>(vc().gpuView()));
+    EXPECT_EQ(targets[0], static_cast<platform::gpu::ImageConsumer*>(filter.get()));
     EXPECT_EQ(vc().myvideoName()->text(), QStringLiteral("b.mp4"));
     EXPECT_EQ(vc().statusObservationCount(), 1);
 }
