@@ -230,6 +230,7 @@ void ViewController::saveVideoToPath(const QString& path)
                 platform::ui::setButtonImage(vc.playButton(), QStringLiteral("Pause"));
                 // The session's success is this export's one ending message.
                 vc.stopWatchdog();
+                vc.showPlayerPicture();
             });
             return;
         }
@@ -265,6 +266,7 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
         if (m_runningExport) {
             exportCleanUp();
             stopWatchdog();
+            showPlayerPicture();
         }
         showAlertSheet(m_view, tr("没有选择滤镜,无法导出视频"), alertTitle());
         return;
@@ -356,6 +358,8 @@ void ViewController::updataProgress()
     progressLabel()->setText(QStringLiteral("00%"));
     if (m_timer)
         m_timer->invalidate();
+    // The overlay is gone: the preview leaves the export's last picture for the player's.
+    showPlayerPicture();
     // The file was finished inside the detach: one that could not be is this export's failure.
     if (const auto failure = reencodeFailure())
         exportFailed(*failure);
@@ -505,6 +509,7 @@ void ViewController::exportFailed(const ExportFailure& failure)
     abandonRunningExport(SourceOnAbandon::Stop);
     exportCleanUp();
     stopWatchdog();
+    showPlayerPicture();
     showAlertSheet(m_view, text, alertTitle());
 }
 

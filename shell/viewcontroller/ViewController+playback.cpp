@@ -22,6 +22,9 @@ void ViewController::playeOrPauseVideoAction(QObject*)
         return;
     }
     if (m_isOutput) {
+        // Play goes on where the time shows the player stands. A position kept at the end by a
+        // replay would make this rebuild start over from 0 s: it is forgotten.
+        m_pausedTime = platform::media::MediaTime::invalid();
         rebuildPreviewChain(1.0f);
         m_isOutput = false;
         platform::ui::setButtonImage(playButton(), QStringLiteral("Play"));

@@ -84,10 +84,11 @@ void ViewController::updaTimeOutput()
         break;
     case WatchdogOutcome::TimedOut:
         // A timed-out export is not finished: its part file goes, an earlier file stays. Its
-        // source is not cancelled and reads on into the preview.
+        // source is not cancelled and reads on, its pictures no longer shown.
         abandonRunningExport(SourceOnAbandon::ReadOn);
         exportCleanUp();
         stopWatchdog();
+        showPlayerPicture();
         platform::ui::showAlertSheet(m_view, tr("导出超时,视频过长或格式不支持"), tr("提示"));
         break;
     case WatchdogOutcome::Succeeded:
@@ -99,6 +100,7 @@ void ViewController::updaTimeOutput()
         }
         platform::ui::showAlertSheet(m_view, tr("导出成功"));
         stopWatchdog();
+        showPlayerPicture();
         progressLabel()->setText(QStringLiteral("00%"));
         break;
     }

@@ -42,6 +42,12 @@ void runPostedSteps()
     QCoreApplication::sendPostedEvents();
 }
 
+void saveScreenshot(QWidget* window, const QString& name)
+{
+    if (const QByteArray dir = qgetenv("VELMORA_SCREENSHOT_DIR"); !dir.isEmpty())
+        window->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name);
+}
+
 double residentMegabytes()
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -127,6 +133,63 @@ TEST_F(ExportTest, ProgressTickAndWatchdogMeetTheEndInEitherOrder)
     const auto read = gputest::probeMovie(vc().currentURL().toLocalFile());
     EXPECT_EQ(second.videoTimes.size(), read.videoTimes.size());
     EXPECT_EQ(second.audioPackets, read.audioPackets);
+}
+
+// After each route the preview leaves the export's pictures for the player's own, where the player
+// stands: the time, the bar and the picture agree, and play goes on from there. Each export's
+// overlay starts at 0 %, even right after one that reached 100 %.
+TEST_F(ExportTest, AfterEveryRouteTheTimeTheBarAndThePictureAgree)
+{
+    openAndWaitForTick(bandedClip(QStringLiteral("a.mp4"), 20, true));
+    // A replay from the end keeps the end as the position of the last rebuild; play after an
+    // export still goes on from the position shown.
+    vc().player()->seekToTime(platform::media::MediaTime::makeWithSeconds(19.5, 600));
+    ASSERT_TRUE(waitForEnd());
+    vc().playeOrPauseVideoAction(nullptr);
+    ASSERT_EQ(vc().pausedTime().seconds(), vc().durationTime());
+    const struct {
+        const char* route;
+        int filter;
+        double start, length;
+    } cases[] = {
+        {"trim", 0, 12, 3},
+        {"filter", 2, 0, 0},
+        {"trim-and-filter", 2, 15, 3},
+    };
+    const double at = 7.0;   // in the second band, which no route's last picture shows
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        if (vc().pixellateFilter() != FilterCatalogue::stageOf(vc().filterArray()[size_t(c.filter)]))
+            vc().changeFilterWithButtonTag(c.filter);
+        vc().player()->pause();
+        vc().player()->seekToTime(platform::media::MediaTime::makeWithSeconds(at, 600));
+        const QColor band = c.filter ? inverted(bandColour(at)) : bandColour(at);
+        ASSERT_TRUE(waitForPreviewColour(band, 14)) << previewCentre().name().toStdString();
+        vc().cutVideoWithStartTimeWithCutLenght(c.start, c.length);
+        vc().saveVideoToPath(out(QStringLiteral("%1.mp4").arg(QLatin1String(c.route))));
+        runPostedSteps();
+        EXPECT_EQ(percentText(vc()), QStringLiteral("0%"));
+        saveScreenshot(window(), QStringLiteral("overlay-at-start-%1.png").arg(QLatin1String(c.route)));
+        ASSERT_TRUE(waitForExportEnd());
+        EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+        closeAlerts();
+
+        // The tick has shown the position since; the picture is the one there.
+        fixtures::LogCapture log;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.countStartingWith(QStringLiteral("Complete:")) > 0; }, 10000));
+        const double position = vc().player()->currentTime().seconds();
+        EXPECT_NEAR(position, at, 0.05);
+        EXPECT_EQ(vc().progressIndicator()->doubleValue(), position);
+        EXPECT_EQ(vc().currentTime()->text(), vc().convertToTime(position));
+        EXPECT_TRUE(waitForPreviewColour(band, 14)) << previewCentre().name().toStdString();
+        saveScreenshot(window(), QStringLiteral("time-after-%1.png").arg(QLatin1String(c.route)));
+
+        // Play goes on from the position shown.
+        vc().play(nullptr);
+        EXPECT_FALSE(vc().isOutput());
+        EXPECT_EQ(vc().player()->rate(), 1.0f);
+        EXPECT_NEAR(vc().player()->currentTime().seconds(), at, 0.15);
+    }
 }
 
 // An export whose progress stays at 0 times out on the 61st tick, not the 60th, and leaves nothing
