@@ -78,7 +78,7 @@ Timing exportThroughTheWindow(ViewController& vc, const QString& output)
     vc.saveVideoToPath(output);
     Timing timing;
     runUntil([&] {
-        if (timing.fileSeconds == 0 && vc.movieWriter() && vc.movieWriter()->isFinished() && vc.isExporting()
+        if (timing.fileSeconds == 0 && vc.movieWriter() && vc.movieWriter()->isMovieEnded() && vc.isExporting()
             && vc.exportProgress() == 1.0f)
             timing.fileSeconds = double(timer.nsecsElapsed()) * 1e-9;
         return !vc.isExporting();

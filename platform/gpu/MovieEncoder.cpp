@@ -194,6 +194,17 @@ void MovieEncoder::finish()
         m_thread.join();
 }
 
+void MovieEncoder::setEndHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_endHandler = std::move(handler);
+}
+
+void MovieEncoder::finishInBackground()
+{
+    queueEnd();
+}
+
 void MovieEncoder::cancel()
 {
     {
@@ -218,6 +229,14 @@ void MovieEncoder::run()
         }
         if (item.finish) {
             closeFile();
+            m_ended = true;
+            std::function<void()> ended;
+            {
+                std::lock_guard lock(m_mutex);
+                ended = std::move(m_endHandler);
+            }
+            if (ended)
+                ended();
             return;
         }
         // A cancelled movie drops what is still queued.
@@ -430,7 +449,8 @@ void MovieEncoder::drainEncoder()
         fail(Side::Program, QStringLiteral("cannot encode a frame"), AVERROR(ENOMEM));
         return;
     }
-    for (;;) {
+    // A cancel stops the flush at the end of the movie too: the frames x264 still holds are of no use.
+    while (!m_cancelled) {
         const int rc = media::receiveEncodedPacket(m_video.get(), m_videoStream, packet.get());
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return;
@@ -493,7 +513,7 @@ void MovieEncoder::closeFile()
             else
                 drainEncoder();
         }
-        if (!m_broken && m_headerWritten) {
+        if (!m_broken && !m_cancelled && m_headerWritten) {
             if (const int rc = av_write_trailer(m_output.get()); rc < 0)
                 fail(Side::Destination, QStringLiteral("cannot finish the file"), rc);
         }

@@ -21,9 +21,12 @@
 //
 // Threads: every member may be called from any thread. The appends never block; the caller keeps
 // the queue short by asking pendingVideo()/pendingAudio(). finish() waits until everything queued
-// has been written and the file is closed; it is idempotent. cancel() removes the part file at once
-// and returns without waiting: the encoder drops what is queued and frees itself on its own thread
-// (the destructor waits for it); after either, isComplete() tells whether the movie is at its path.
+// has been written and the file is closed; it is idempotent. finishInBackground() ends the movie
+// the same way without waiting: the encoder's flush (libx264 holds many frames of lookahead), the
+// trailer and the rename run on the encoder's thread, which then runs the end handler. cancel()
+// removes the part file at once and returns without waiting, also while a finish runs: the encoder
+// drops what is queued, stops flushing and frees itself on its own thread (the destructor waits for
+// it); after any of them, isComplete() tells whether the movie is at its path, once isEnded().
 
 #include "platform/media/AudioTranscoder.h"
 #include "platform/media/ExportFailure.h"
@@ -78,7 +81,13 @@ public:
     int pendingAudio() const { return m_pendingAudio; }
 
     void finish();
+    // Set before finishing; runs once on the encoder's thread when the movie has ended, complete
+    // or not (also after a cancel).
+    void setEndHandler(std::function<void()> handler);
+    void finishInBackground();
     void cancel();
+    // True once the file is closed: the movie is at its path, failed or cancelled.
+    bool isEnded() const { return m_ended; }
 
 private:
     struct Item {
@@ -109,6 +118,7 @@ private:
     bool m_valid = false;
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_complete{false};
+    std::atomic<bool> m_ended{false};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -121,6 +131,7 @@ private:
     bool m_finishing = false;
     media::ExportFailure m_failure;
     std::function<void(const media::ExportFailure&)> m_failureHandler;
+    std::function<void()> m_endHandler;
     std::thread m_thread;
 
     // Encoder thread only.

@@ -165,6 +165,23 @@ bool MovieWriter::isCompleted() const
     return m_finished && m_encoder->isComplete();
 }
 
+bool MovieWriter::isMovieEnded() const
+{
+    return m_finished && (m_encoder->isEnded() || !m_encoder->isValid());
+}
+
+void MovieWriter::setMovieEndedBlock(std::function<void()> ended)
+{
+    m_finishesInBackground = bool(ended);
+    if (!ended)
+        return;
+    // Handed to the main thread on its own: the writer may be gone by the time it runs.
+    m_encoder->setEndHandler([ended = std::move(ended)] {
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), ended, Qt::QueuedConnection);
+    });
+}
+
 QString MovieWriter::errorText() const
 {
     return m_encoder->errorText();
@@ -183,13 +200,19 @@ void MovieWriter::setFailureBlock(std::function<void(const media::ExportFailure&
 void MovieWriter::end(Ending ending)
 {
     std::lock_guard lock(m_endMutex);
-    if (m_finished)
+    if (m_finished) {
+        // A movie still being finished on the encoder's thread stops; its part file goes.
+        if (ending == Ending::Cancel && !m_encoder->isEnded())
+            m_encoder->cancel();
         return;
+    }
     // Once the processing queue has run this, no frame goes to the read-back any more; once the
     // read-back has run its empty task, every frame is with the encoder.
     m_queue.runSync([this] { m_state = State::Finished; });
     m_readback->runSync([] {});
-    if (ending == Ending::Finish)
+    if (ending == Ending::Finish && m_finishesInBackground)
+        m_encoder->finishInBackground();
+    else if (ending == Ending::Finish)
         m_encoder->finish();
     else
         m_encoder->cancel();

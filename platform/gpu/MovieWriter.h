@@ -45,7 +45,12 @@
 // processing queue, the read-back and the encoder); from any other thread it only queues that work
 // onto the main thread (waiting there could deadlock against a detach on the main thread, which
 // waits for the processing queue), and a later call on the main thread does it at once.
-// cancelRecording ends the writer at once from any thread but the processing queue's own.
+// With a movie-ended block set, finishing waits only for the processing queue and the read-back:
+// the encoder's last frames, the trailer and the rename (seconds for a grainy picture) run on the
+// encoder's thread, so the window goes on meanwhile; the block then runs once on the main thread,
+// complete or not (isMovieEnded() is true from then on, isCompleted() tells which).
+// cancelRecording ends the writer at once from any thread but the processing queue's own, and
+// stops a movie still being finished: nothing of it is left at the path.
 //
 // Threads: frames arrive on the processing queue; the other members may be called from any
 // thread, and the last handle may be released on any thread.
@@ -93,12 +98,17 @@ public:
     bool isFinished() const { return m_finished; }
     // True once the whole movie is at its path.
     bool isCompleted() const;
+    // True once the movie has ended: at its path, failed, cancelled or never begun; false while
+    // the encoder still finishes it.
+    bool isMovieEnded() const;
     // Why the movie could not be written (empty while nothing went wrong), and in failure() on
     // which side: the file (Destination) or the program's own means (Program).
     QString errorText() const;
     media::ExportFailure failure() const;
 
     void setCompletionBlock(std::function<void()> completion);
+    // Set before finishing, on the main thread; see finishRecording above.
+    void setMovieEndedBlock(std::function<void()> ended);
     // Set before startRecording; see Failure above.
     void setFailureBlock(std::function<void(const media::ExportFailure&)> failure);
 
@@ -141,6 +151,7 @@ private:
     std::mutex m_endMutex;   // one ending at a time
     std::atomic<bool> m_finished{false};
     std::atomic<bool> m_completionRun{false};
+    std::atomic<bool> m_finishesInBackground{false};
     std::atomic<int> m_readbacksInFlight{0};
 
     std::mutex m_completionMutex;

@@ -5,7 +5,8 @@
 // thread; its completion only logs and hops back to the main thread (the re-encode of the
 // trim-and-filter route touches the controller's objects), where a step runs only while the export
 // that started it is still the running one. The GPU writer's completion runs on the thread that
-// detaches it (the main thread for the ticks' detaches) and queues its interface steps.
+// detaches it (the main thread for the ticks' detaches); the writer's encoder then finishes the
+// movie on its own thread and queues the interface steps of its end.
 #include "shell/viewcontroller/ViewController.h"
 
 #include "engine/ExportRules.h"
@@ -323,22 +324,24 @@ void ViewController::outputFiletrVideoWithSavePath(const QUrl& inputUrl, const Q
                                                         [this](platform::ui::Timer&) { updataProgress(); });
     }, Qt::QueuedConnection);
 
+    // The encoder puts the movie in place on its own thread (x264's last frames can take seconds);
+    // its end comes back here. The watchdog's next tick then tells the outcome.
+    m_movieWriter->setMovieEndedBlock([self, thisWriter] {
+        const auto ended = thisWriter.lock();
+        if (!self || !ended || self->m_movieWriter != ended)
+            return;
+        if (self->m_timer)
+            self->m_timer->invalidate();
+        // A movie that was not put in place (a full disk, a cancel) is no hundred per cent.
+        self->progressLabel()->setText(ended->isCompleted() ? QStringLiteral("100%") : QStringLiteral("00%"));
+        self->alterView()->setHidden(true);
+    });
     // Runs once, inside the first detach of the writer (or at the filter's end of processing).
     platform::gpu::MovieWriter* writer = m_movieWriter.get();
     platform::gpu::FilterStage* filter = m_filter.get();
-    m_movieWriter->setCompletionBlock([this, writer, thisWriter, filter] {
+    m_movieWriter->setCompletionBlock([writer, filter] {
         filter->removeTarget(writer);
         writer->finishRecording();
-        QMetaObject::invokeMethod(this, [this, thisWriter] {
-            const auto ended = thisWriter.lock();
-            if (!ended || m_movieWriter != ended)
-                return;
-            if (m_timer)
-                m_timer->invalidate();
-            // A movie that was not put in place (a full disk, a cancel) is no hundred per cent.
-            progressLabel()->setText(ended->isCompleted() ? QStringLiteral("100%") : QStringLiteral("00%"));
-            alterView()->setHidden(true);
-        }, Qt::QueuedConnection);
     });
 }
 
@@ -360,7 +363,7 @@ void ViewController::updataProgress()
         m_timer->invalidate();
     // The overlay is gone: the preview leaves the export's last picture for the player's.
     showPlayerPicture();
-    // The file was finished inside the detach: one that could not be is this export's failure.
+    // The file is finished after the detach: one that could not be is this export's failure.
     if (const auto failure = reencodeFailure())
         exportFailed(*failure);
 }
@@ -470,16 +473,25 @@ bool ViewController::refuseRoute(ExportRoute route, bool hasFilter)
     return true;
 }
 
-// Why the running export's re-encode left no complete file, once its writer has ended; nothing
-// when the file is complete or the running export has no re-encode.
+// Why the running export's re-encode left no complete file, once its movie has ended; nothing
+// when the file is complete, still being finished, or the running export has no re-encode.
 std::optional<ExportFailure> ViewController::reencodeFailure()
 {
     if (!m_runningExport || !m_runningExport->reencoding || !m_movieWriter)
         return std::nullopt;
-    m_movieWriter->finishRecording();   // a finish queued from another thread is done now
-    if (m_movieWriter->isCompleted())
+    m_movieWriter->finishRecording();   // a finish queued from another thread is begun now
+    if (m_movieWriter->isCompleted() || !m_movieWriter->isMovieEnded())
         return std::nullopt;
     return m_movieWriter->failure();
+}
+
+// True while the running export's re-encode still puts its movie in place on the encoder's thread.
+bool ViewController::reencodeStillEnding()
+{
+    if (!m_runningExport || !m_runningExport->reencoding || !m_movieWriter)
+        return false;
+    m_movieWriter->finishRecording();
+    return !m_movieWriter->isMovieEnded();
 }
 
 // Stops whatever of the running export still works and removes its part files: an export that

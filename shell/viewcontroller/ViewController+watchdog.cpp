@@ -92,12 +92,15 @@ void ViewController::updaTimeOutput()
         platform::ui::showAlertSheet(m_view, tr("导出超时,视频过长或格式不支持"), tr("提示"));
         break;
     case WatchdogOutcome::Succeeded:
-        // The file is finished inside the clean-up's detach; success is told only for a complete one.
+        // The file is finished after the clean-up's detach; success is told only for a complete one.
         exportCleanUp();
         if (const auto failure = reencodeFailure()) {
             exportFailed(*failure);
             break;
         }
+        // The encoder still puts the movie in place on its own thread: a later tick tells it.
+        if (reencodeStillEnding())
+            break;
         platform::ui::showAlertSheet(m_view, tr("导出成功"));
         stopWatchdog();
         showPlayerPicture();

@@ -340,6 +340,7 @@ private:
     enum class SourceOnAbandon { Stop, ReadOn };
     void abandonRunningExport(SourceOnAbandon source);
     std::optional<platform::media::ExportFailure> reencodeFailure();
+    bool reencodeStillEnding();
     void exportCleanUp();
     void stopWatchdog();
     // The playlist (+playlist.cpp): opens the list on first need; the rows made anew; the index of

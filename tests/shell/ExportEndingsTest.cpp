@@ -1,6 +1,7 @@
 // How an export ends: the progress tick and the watchdog in both orders, the time-outs, the
 // refusals and failures, and the overlay. Ticks are driven directly where their order or their
 // number is the point; the event loop is then held still while the export runs.
+#include "EventLoopWatch.h"
 #include "ExportFixture.h"
 
 #include "engine/FilterCatalogue.h"
@@ -77,8 +78,9 @@ protected:
 
 } // namespace
 
-// The filter route ended first by the progress tick, then by the watchdog: the file is finished by
-// the first tick to see the progress at 1; the labels follow the order; one success message each.
+// The filter route ended first by the progress tick, then by the watchdog: the file is finished
+// after the first tick to see the progress at 1, on the encoder's thread; a watchdog tick while it
+// is being finished does nothing yet; the labels follow the order; one success message each.
 TEST_F(ExportTest, ProgressTickAndWatchdogMeetTheEndInEitherOrder)
 {
     openWithFilter(bandedClip(QStringLiteral("a.mp4"), 2, true), 2);
@@ -92,12 +94,14 @@ TEST_F(ExportTest, ProgressTickAndWatchdogMeetTheEndInEitherOrder)
     vc().updataProgress();
     EXPECT_EQ(percentText(vc()), QStringLiteral("100%"));
     EXPECT_EQ(log.count(QStringLiteral("movieFile.progress = 1.000000")), 1);
-    EXPECT_TRUE(vc().movieWriter()->isFinished());   // finished inside the tick's detach
+    EXPECT_TRUE(vc().movieWriter()->isFinished());   // ended inside the tick's detach
     EXPECT_TRUE(vc().alterView()->isHidden());
     EXPECT_TRUE(vc().isOutput());
     EXPECT_EQ(platform::ui::buttonImageName(vc().playButton()), QStringLiteral("Pause"));
     EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("00%"));
+    ASSERT_TRUE(waitForMovieEnd());
     runPostedSteps();   // the writer's queued step
+    EXPECT_TRUE(vc().movieWriter()->isCompleted());
     EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("100%"));
     EXPECT_TRUE(vc().isExporting());   // until the watchdog's next tick
     EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 0);
@@ -118,15 +122,23 @@ TEST_F(ExportTest, ProgressTickAndWatchdogMeetTheEndInEitherOrder)
     EXPECT_EQ(percentText(vc()), QStringLiteral("0%"));   // not the last export's 100 %
     ASSERT_TRUE(waitForSourceProgress(1.0f));
     vc().updaTimeOutput();
-    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
     EXPECT_TRUE(vc().movieWriter()->isFinished());
     EXPECT_TRUE(vc().alterView()->isHidden());
-    EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("00%"));
-    EXPECT_FALSE(vc().isExporting());
+    // The movie is still being finished (unless the encoder was quicker than this check): that
+    // tick tells nothing yet, the next one does.
+    const bool toldAtOnce = alertCount(QStringLiteral("导出成功")) == 1;
+    EXPECT_TRUE(toldAtOnce || (vc().isExporting() && !vc().movieWriter()->isMovieEnded()));
+    ASSERT_TRUE(waitForMovieEnd());
     runPostedSteps();
-    EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("100%"));
+    if (!toldAtOnce) {
+        EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("100%"));
+        vc().updaTimeOutput();
+    }
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+    if (!toldAtOnce)
+        EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("00%"));
+    EXPECT_FALSE(vc().isExporting());
     QTest::qWait(700);   // the progress timer was stopped by the watchdog: nothing more happens
-    EXPECT_EQ(vc().progressLabel()->text(), QStringLiteral("100%"));
     EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
     EXPECT_TRUE(vc().isOutput());
     const auto second = gputest::probeMovie(out(QStringLiteral("second.mp4")));
@@ -294,6 +306,47 @@ TEST_F(ExportTest, WatchdogReadsTheRunningExportsProgress)
     EXPECT_GE(reencodeLeast, 0.5f);
     EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
     EXPECT_EQ(vc().exportProgress(), 1.0f);
+}
+
+// A grainy picture makes x264 hold many frames (its lookahead) and write them out only at the end,
+// for seconds: the movie is finished off the window's thread, so the window keeps turning its event
+// loop through the whole export and its end, and the success comes once, for the complete file.
+// Closing the window while such a movie is being finished leaves nothing of it.
+TEST_F(ExportTest, FinishingAGrainyMovieLeavesTheWindowAnswering)
+{
+    openWithFilter(noisyClip(QStringLiteral("grainy.mp4"), 30), 2);
+    const QString destination = out(QStringLiteral("grainy-out.mp4"));
+    fixtures::EventLoopWatch watch;
+    vc().saveVideoToPath(destination);
+    watch.start();
+    ASSERT_TRUE(waitForExportEnd());
+    watch.stop();
+    EXPECT_LE(watch.longestMs(), fixtures::eventLoopTurnBoundMs())
+        << "the window stood still for " << watch.longestMs() << " ms";
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+    EXPECT_TRUE(vc().alterView()->isHidden());
+    EXPECT_EQ(gputest::probeMovie(destination).videoTimes.size(), 30u);
+    EXPECT_EQ(partFiles(m_dir.path()), QStringList());
+    QTest::qWait(1200);   // a later watchdog tick tells nothing more
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 1);
+    closeAlerts();
+
+    // Again, and the export cancelled (as closing the window does) while its movie is finished.
+    vc().playeOrPauseVideoAction(nullptr);
+    const QString cancelled = out(QStringLiteral("grainy-cancelled.mp4"));
+    vc().saveVideoToPath(cancelled);
+    runPostedSteps();
+    ASSERT_TRUE(waitForSourceProgress(1.0f));
+    vc().updataProgress();   // the writer is detached and its movie begins to be finished
+    EXPECT_TRUE(vc().isExporting());
+    vc().cancelRunningExport();
+    EXPECT_FALSE(vc().isExporting());
+    ASSERT_TRUE(waitForMovieEnd());
+    runPostedSteps();
+    EXPECT_FALSE(vc().movieWriter()->isCompleted());
+    EXPECT_FALSE(QFileInfo::exists(cancelled));
+    EXPECT_EQ(partFiles(m_dir.path()), QStringList());
+    EXPECT_EQ(alertCount(QStringLiteral("导出成功")), 0);
 }
 
 // What would corrupt a running export or lose a file is refused with a clear message.

@@ -1,6 +1,7 @@
 #include "ExportFixture.h"
 
 #include "platform/gpu/FileMovieSource.h"
+#include "platform/gpu/MovieWriter.h"
 #include "platform/media/Asset.h"
 #include "platform/media/Composition.h"
 #include "platform/media/ExportSession.h"
@@ -121,6 +122,17 @@ bool ExportTest::waitForSourceProgress(float progress, int timeoutMs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (vc().movieFile() && vc().movieFile()->progress() >= progress)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+bool ExportTest::waitForMovieEnd(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (vc().movieWriter() && vc().movieWriter()->isMovieEnded())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

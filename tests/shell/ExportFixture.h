@@ -33,6 +33,9 @@ protected:
     // Waits without running the event loop (no timer fires meanwhile) until the GPU export's
     // source has read a share of at least progress.
     bool waitForSourceProgress(float progress, int timeoutMs = 60000);
+    // Waits, also without running the event loop, until the GPU export's writer has ended its
+    // movie (the encoder finishes it on its own thread); its end is then a posted step.
+    bool waitForMovieEnd(int timeoutMs = 60000);
 
     // The visible alerts on the window whose title or text is text.
     int alertCount(const QString& text) const;
