@@ -2,9 +2,47 @@
 
 #include "platform/layout/Constraints.h"
 
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
+
+namespace {
+
+// Draws its widget over a copy of it turned white and spread a few pixels every way: a solid rim
+// round each glyph (a blurred shadow fades too much at a few pixels to carry small text).
+class TextRim : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    QRectF boundingRectFor(const QRectF& rect) const override
+    {
+        return rect.adjusted(-kWidth, -kWidth, kWidth, kWidth);
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        QImage rim = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter tint(&rim);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(rim.rect(), Qt::white);
+        }
+        for (int dy = -kWidth; dy <= kWidth; ++dy)
+            for (int dx = -kWidth; dx <= kWidth; ++dx)
+                if (dx * dx + dy * dy <= kWidth * kWidth)
+                    painter->drawImage(offset + QPoint(dx, dy), rim);
+        painter->drawPixmap(offset, source);
+    }
+
+private:
+    static constexpr int kWidth = 2;
+};
+
+} // namespace
 
 LSAltertView::LSAltertView(QWidget* parent)
     : QWidget(parent)
@@ -33,6 +71,9 @@ void LSAltertView::setupUIWithTitle(const QString& title)
     label->setFont(font);
     // Its own style, so that the window's style sheet does not recolour it.
     label->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    // The box is clear and the tip stands over the picture: a white rim keeps the black text
+    // readable over a dark frame as well as a light one.
+    label->setGraphicsEffect(new TextRim(label));
     label->setAlignment(Qt::AlignCenter);
 }
 

@@ -3,6 +3,7 @@
 #include "shell/LSAltertView.h"
 #include "shell/MoxPlayerIconView.h"
 #include "shell/TitleViewController.h"
+#include "platform/ui/Contrast.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QTest>
@@ -32,6 +33,26 @@ TEST(TipLabelTest, TextCentredInARoundedClearBox)
     EXPECT_EQ(tip.label()->geometry(), QRect(20, 0, 90, 20));
     EXPECT_EQ(tip.cornerRadius(), 10.0);
     EXPECT_EQ(tip.backgroundColor().alpha(), 0); // the owner's grey lasts until the first draw
+}
+
+// The clear box shows the picture behind it: the black text must still read over a black frame.
+TEST(TipLabelTest, BlackTextReadsOverADarkPicture)
+{
+    QWidget picture;
+    picture.setStyleSheet(QStringLiteral("background: black;"));
+    picture.setAutoFillBackground(true);
+    picture.resize(200, 60);
+    auto* tip = new LSAltertView(QStringLiteral("音量 80%"), &picture);
+    tip->setGeometry(35, 20, 130, 20);
+    drawWhole(picture);
+    const QImage image = picture.grab(tip->geometry()).toImage();
+    QColor brightest(Qt::black);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > qGray(brightest.rgb()))
+                brightest = image.pixelColor(x, y);
+    // The text stays black; the halo around it must stand out from it as small text needs.
+    EXPECT_GE(platform::ui::contrastRatio(brightest, Qt::black), 4.5);
 }
 
 TEST(TipLabelTest, EmptyTextAndLoadedTipsStillDrawTheirBox)
