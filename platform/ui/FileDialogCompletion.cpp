@@ -50,7 +50,9 @@ private:
                 popup->hide();
     }
 
-    QPointer<QFileDialog> m_dialog;
+    // Held as a widget: the dialog sends events while ~QWidget takes it apart, when it is no
+    // longer a QFileDialog, and the pointer's cast must stay valid then.
+    QPointer<QWidget> m_dialog;
 };
 
 } // namespace
