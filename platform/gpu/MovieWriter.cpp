@@ -175,10 +175,12 @@ void MovieWriter::setMovieEndedBlock(std::function<void()> ended)
     m_finishesInBackground = bool(ended);
     if (!ended)
         return;
-    // Handed to the main thread on its own: the writer may be gone by the time it runs.
-    m_encoder->setEndHandler([ended = std::move(ended)] {
+    // Handed to the main thread on its own: the writer may be gone by the time it runs. Moved,
+    // never copied, on the encoder's thread: the block's captures are only ever touched on the
+    // main thread, where they were made.
+    m_encoder->setEndHandler([ended = std::move(ended)]() mutable {
         if (QCoreApplication::instance())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), ended, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(ended), Qt::QueuedConnection);
     });
 }
 
