@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -31,6 +30,8 @@
 #include <functional>
 #include <thread>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using fixtures::EventLoopWatch;
 using fixtures::eventLoopTurnBoundMs;
@@ -378,14 +379,27 @@ void openPlayingThenPipe(UserFaultsTest& t, const QString& pipe, const QString&)
 }
 
 // The clip made again by the ffmpeg program, with the arguments given before the output's name.
+// A plain fork and exec, everything made beforehand: QProcess would let the child run on this
+// process's stack until it executes, which race checkers take for writes of the window's thread.
 QString remade(UserFaultsTest& t, const QStringList& arguments, const QString& name)
 {
     const QString path = t.out(name);
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"}
-                                               + arguments + QStringList{path});
-    EXPECT_TRUE(ffmpeg.waitForFinished(kRowDeadlineMs) && ffmpeg.exitCode() == 0)
-        << ffmpeg.readAllStandardError().toStdString();
+    const QByteArray program = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+    std::vector<QByteArray> words{program, "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+    for (const QString& argument : arguments + QStringList{path})
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(program.constData(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    EXPECT_TRUE(pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "ffmpeg " << arguments.join(QLatin1Char(' ')).toStdString();
     return path;
 }
 
