@@ -415,10 +415,6 @@
         <translation>The web address cannot be opened</translation>
     </message>
     <message>
-        <source>无法打开该网络地址(%1)</source>
-        <translation>The web address cannot be opened (%1)</translation>
-    </message>
-    <message>
         <source>没有读取该文件的权限</source>
         <translation>You do not have permission to read the file</translation>
     </message>

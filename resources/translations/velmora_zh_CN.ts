@@ -415,10 +415,6 @@
         <translation>无法打开该网络地址</translation>
     </message>
     <message>
-        <source>无法打开该网络地址(%1)</source>
-        <translation>无法打开该网络地址(%1)</translation>
-    </message>
-    <message>
         <source>没有读取该文件的权限</source>
         <translation>没有读取该文件的权限</translation>
     </message>

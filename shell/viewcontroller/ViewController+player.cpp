@@ -162,10 +162,10 @@ QString ViewController::playFailureReason(const PlayerItem& item) const
         if (!file.isReadable())
             return tr("没有读取该文件的权限");
     }
-    const QString detail = item.errorText();
-    // A web address that cannot be reached or refuses the request is no damaged file.
+    // A web address that cannot be reached or refuses the request is no damaged file; the
+    // network's own words are in the log.
     if (!url.isLocalFile())
-        return detail.isEmpty() ? tr("无法打开该网络地址") : tr("无法打开该网络地址(%1)").arg(detail);
+        return tr("无法打开该网络地址");
     // FFmpeg's words for a damaged file say nothing more to the user; they are in the log.
     return tr("文件已损坏或不是视频文件");
 }

@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, AVideoWithoutAPictureOfItsOwnShowsBlackNotTheOneBefore)
 }
 
 // A web address that cannot be reached is told as such, not as a damaged file.
-TEST_F(MainWindowTest, AWebAddressThatCannotBeReachedIsToldWithTheReason)
+TEST_F(MainWindowTest, AWebAddressThatCannotBeReachedIsToldInPlainWords)
 {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -174,8 +174,7 @@ TEST_F(MainWindowTest, AWebAddressThatCannotBeReachedIsToldWithTheReason)
     vc().lsViewGetFileURL(QUrl(QStringLiteral("http://127.0.0.1:%1/movie.mp4").arg(port)));
     QMessageBox* alert = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = window()->findChild<QMessageBox*>()) != nullptr; }, 20000));
-    EXPECT_TRUE(alert->informativeText().startsWith(QStringLiteral("无法播放该视频\n无法打开该网络地址(")))
-        << alert->informativeText().toStdString();
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("无法播放该视频\n无法打开该网络地址"));
     delete alert;
 }
 
