@@ -36,7 +36,11 @@ void BackgroundChannel::deliver(std::function<void()> call)
         return;
     QObject* relay = m_relay;
     // A call queued to an object that is deleted before it runs is dropped with it.
-    QMetaObject::invokeMethod(relay, [relay, call = std::move(call)] {
+    // The channel lives as long as the relay, and the call runs only while the relay does.
+    QMetaObject::invokeMethod(relay, [this, relay, call = std::move(call)] {
+        // The work's thread made the call before it let go of this lock; taking it here shows
+        // that hand-over to race checkers, which do not see inside Qt's event queue.
+        { std::lock_guard lock(m_mutex); }
         call();
         relay->deleteLater();
     }, Qt::QueuedConnection);
