@@ -17,8 +17,9 @@ SEEDS="$BUILD/seeds"
 if [ ! -d "$SEEDS/asset" ]; then
     "$ROOT/tests/corpus/make-corpus.sh" "$SEEDS/files" >/dev/null
     mkdir -p "$SEEDS/asset" "$SEEDS/video_type"
-    # The first 64 KiB of each file: headers and the first samples, the part probing reads.
-    for f in "$SEEDS"/files/*; do head -c 65536 "$f" > "$SEEDS/asset/$(basename "$f" | tr -c 'a-zA-Z0-9.\n-' _)"; done
+    # The first 64 KiB of each regular file: headers and the first samples, the part probing reads
+    # (the corpus's named pipe would wait for a writer for good).
+    for f in "$SEEDS"/files/*; do [ -f "$f" ] || continue; head -c 65536 "$f" > "$SEEDS/asset/$(basename "$f" | tr -c 'a-zA-Z0-9.\n-' _)"; done
     printf '/a/b/clip.mp4\n/a/b/photo.JPG\nnoextension\n/dir.app/x\n名字 100%%.mp4\n.hidden\na.b.c.mov\n' \
         > "$SEEDS/video_type/paths"
 fi
